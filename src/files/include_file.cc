@@ -1,0 +1,66 @@
+#include "files/include_file.h"
+
+#include <string>
+
+#include "platform/failure.h"
+
+namespace veskan {
+namespace {
+
+// Include files are short; a small buffer per level keeps 40 levels cheap.
+constexpr std::size_t LEVEL_BUFFER_SIZE = 4096;
+
+}  // namespace
+
+IncludeFile::IncludeFile(platform::FileSystem& file_system, platform::Console& console)
+    : console_(console) {
+  for (auto& level : levels_) {
+    level = std::make_unique<platform::TextInput>(file_system, LEVEL_BUFFER_SIZE);
+  }
+}
+
+void IncludeFile::open(const Line& reference) {
+  if (depth_ == MAX_LEVELS) throw NestingLevelExceeded();
+  const std::string_view name = reference.view().substr(reference.length > 0 ? 1 : 0);
+  try {
+    levels_[static_cast<std::size_t>(depth_)]->open(name);
+  } catch (const platform::NameError&) {
+    console_.writeLine("Include File " + convert(reference) + " not Found");
+    throw FileNotFound();
+  } catch (const platform::Failure&) {
+    console_.writeLine("Unexpected error with Include File " + convert(reference));
+    throw FileNotFound();
+  }
+  ++depth_;
+}
+
+void IncludeFile::read(Line& name) {
+  if (depth_ == 0) throw IncludeFileEmpty();
+  Line line;
+  for (;;) {
+    platform::TextInput& innermost = *levels_[static_cast<std::size_t>(depth_ - 1)];
+    if (innermost.endOfFile()) {
+      close();
+      continue;
+    }
+    innermost.read(line);
+    if (line.length == 0 || line.chars[0] == '-') continue;
+    if (line.chars[0] == '@') {
+      open(line);
+      continue;
+    }
+    name = line;
+    return;
+  }
+}
+
+void IncludeFile::close() {
+  levels_[static_cast<std::size_t>(--depth_)]->close();
+  if (depth_ == 0) throw IncludeFileEmpty();
+}
+
+void IncludeFile::stop() {
+  while (depth_ > 0) levels_[static_cast<std::size_t>(--depth_)]->close();
+}
+
+}  // namespace veskan

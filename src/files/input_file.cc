@@ -1,0 +1,52 @@
+#include "files/input_file.h"
+
+#include "platform/failure.h"
+
+namespace veskan {
+namespace {
+
+// Large reads keep the number of system calls far below the number of lines.
+constexpr std::size_t READ_BUFFER_SIZE = 128 * 1024;
+
+}  // namespace
+
+InputFile::InputFile(platform::FileSystem& file_system)
+    : file_(file_system, READ_BUFFER_SIZE) {}
+
+void InputFile::open(std::string_view name) {
+  try {
+    file_.open(name);
+  } catch (const platform::NameError&) {
+    throw FileNotFound();
+  } catch (const platform::StatusError&) {
+    throw FileAlreadyOpen();
+  }
+}
+
+void InputFile::close() {
+  try {
+    file_.close();
+  } catch (const platform::StatusError&) {
+    throw FileNotOpen();
+  }
+}
+
+void InputFile::read(Line& line) {
+  try {
+    file_.read(line);
+  } catch (const platform::EndError&) {
+    throw ReadPastEndOfFile();
+  } catch (const platform::StatusError&) {
+    throw FileNotOpen();
+  }
+}
+
+bool InputFile::endOfFile() {
+  try {
+    return file_.endOfFile();
+  } catch (const platform::StatusError&) {
+    throw FileNotOpen();
+  }
+}
+
+}  // namespace veskan

@@ -1,0 +1,47 @@
+// The program's one reader of ordinary text files: the file whose checksum is computed, the
+// paged file that is listed, unpaged or turned into an include file, and each component
+// that the page command copies. One file is open at a time.
+#pragma once
+
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "platform/text_input.h"
+#include "text/line.h"
+
+namespace veskan {
+
+class InputFile {
+ public:
+  struct FileNotFound : std::runtime_error {
+    FileNotFound() : std::runtime_error("file not found") {}
+  };
+  struct FileAlreadyOpen : std::runtime_error {
+    FileAlreadyOpen() : std::runtime_error("input file already open") {}
+  };
+  struct FileNotOpen : std::runtime_error {
+    FileNotOpen() : std::runtime_error("input file not open") {}
+  };
+  struct ReadPastEndOfFile : std::runtime_error {
+    ReadPastEndOfFile() : std::runtime_error("read past end of file") {}
+  };
+
+  explicit InputFile(platform::FileSystem& file_system);
+
+  /// Opens an existing file, positioned before its first line. FileNotFound when no file
+  /// can be opened under the name; a refused open passes as platform::UseError.
+  void open(std::string_view name);
+  void open(const Line& name) { open(name.view()); }
+  void close();
+  /// The next line, or the next 200-character piece of a longer line.
+  void read(Line& line);
+  /// True when no line is left, or only an empty last line.
+  bool endOfFile();
+  bool isOpen() const { return file_.isOpen(); }
+
+ private:
+  platform::TextInput file_;
+};
+
+}  // namespace veskan

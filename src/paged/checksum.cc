@@ -1,0 +1,46 @@
+#include <string>
+
+#include "paged/paged_file.h"
+#include "platform/failure.h"
+#include "text/join.h"
+
+namespace veskan {
+namespace {
+
+constexpr std::string_view TAG = " CHECK:";
+
+}  // namespace
+
+CommandOutcome PagedFile::computeChecksum(int word_count, const LineList& words) {
+  if (word_count == 1) {
+    console_.writeLine(" CHECK Command requires the name of a file");
+    return CommandOutcome::MISUSE;
+  }
+  LeftoversClosedOnExit on_exit{*this};
+  const Line& name = words->item;
+  try {
+    input_file_.open(name);
+    std::int16_t sum = 0;
+    while (!input_file_.endOfFile()) {
+      input_file_.read(current_line_);
+      for (char c : current_line_.view()) {
+        const int code = static_cast<unsigned char>(c);
+        if (code <= 32) continue;
+        if (sum + code > 32767) throw ArithmeticOverflow();
+        sum = static_cast<std::int16_t>(sum + code);
+        if (sum >= 128) sum = static_cast<std::int16_t>(sum - 128);
+      }
+    }
+    input_file_.close();
+    console_.writeLine(
+        join({" Veskan Checksum (Hash) of ", name.view(), " is ", std::to_string(sum)}));
+    return CommandOutcome::DONE;
+  } catch (const InputFile::FileNotFound&) {
+    report(TAG, join({" File ", name.view(), " not Found"}));
+  } catch (...) {
+    report(TAG, " Unexpected Error");
+  }
+  return CommandOutcome::FAILED;
+}
+
+}  // namespace veskan

@@ -1,0 +1,88 @@
+#include "paged/paged_file.h"
+#include "platform/failure.h"
+#include "text/join.h"
+
+namespace veskan {
+namespace {
+
+constexpr std::string_view TAG = " PAGE:";
+
+// The longest component name whose name line ("--" + name) still fits a Line.
+constexpr int MAX_COMPONENT_NAME = LINE_CAPACITY - 2;
+
+bool isIncludeArgument(const Line& word) { return word.length > 0 && word.chars[0] == '@'; }
+
+}  // namespace
+
+void PagedFile::addComponent(const Line& name) {
+  input_file_.open(name);
+  // Refused before the header is written, so the paged file holds no half header.
+  if (name.length > MAX_COMPONENT_NAME) throw RangeError();
+  output_file_.write(DASHED_BANNER);
+  output_file_.write(join({"--", name.view()}));
+  output_file_.write(DASHED_BANNER);
+  console_.write(" Adding ");
+  console_.write(name.view());
+  counter_.set();
+  while (!input_file_.endOfFile()) {
+    input_file_.read(current_line_);
+    output_file_.write(current_line_);
+    counter_.increment();
+  }
+  counter_.print();
+  input_file_.close();
+}
+
+CommandOutcome PagedFile::create(int word_count, const LineList& words) {
+  if (word_count < 3) {
+    console_.writeLine(" PAGE Command requires the name of the paged file and include file");
+    console_.writeLine("   Syntax: page [@include_file_name|file_name]+ paged_file_name");
+    return CommandOutcome::MISUSE;
+  }
+  LeftoversClosedOnExit on_exit{*this};
+  const LineNode* node = words.get();
+  for (int i = 0; i < word_count - 2; ++i) node = node->next.get();
+  const Line paged_file_name = node->item;
+  Line component_name;  // the last name an include file gave, empty until then
+  bool reported = false;
+  try {
+    output_file_.open(paged_file_name);
+    node = words.get();
+    for (int i = 0; i < word_count - 2; ++i, node = node->next.get()) {
+      if (!isIncludeArgument(node->item)) {
+        addComponent(node->item);
+        continue;
+      }
+      include_file_.open(node->item);
+      try {
+        for (;;) {
+          include_file_.read(component_name);
+          addComponent(component_name);
+        }
+      } catch (const IncludeFile::IncludeFileEmpty&) {
+      } catch (const IncludeFile::ReadPastEndOfFile&) {
+      } catch (const IncludeFile::NestingLevelExceeded&) {
+      } catch (const InputFile::FileNotFound&) {
+        console_.writeLine(join({" File ", component_name.view(), " not Found"}));
+        reported = true;
+      } catch (...) {
+        if (input_file_.isOpen()) input_file_.close();
+        console_.writeLine(join({" Unexpected Error During Processing ", "of Component File ",
+                                 component_name.view()}));
+        reported = true;
+      }
+      include_file_.stop();
+    }
+    output_file_.close();
+    return reported ? CommandOutcome::FAILED : CommandOutcome::DONE;
+  } catch (const OutputFile::CannotCreateFile&) {
+    report(TAG, join({" Cannot create ", paged_file_name.view()}));
+  } catch (const IncludeFile::FileNotFound&) {
+    report(TAG, " Cannot open include file");
+  } catch (...) {
+    report(TAG, " Unexpected Error");
+  }
+  return CommandOutcome::FAILED;
+}
+
+}  // namespace veskan

@@ -1,0 +1,94 @@
+#include "paged/paged_file.h"
+
+#include <string>
+
+#include "text/join.h"
+
+namespace veskan {
+
+PagedFile::PagedFile(platform::Console& console, InputFile& input_file, OutputFile& output_file,
+                     IncludeFile& include_file)
+    : console_(console),
+      input_file_(input_file),
+      output_file_(output_file),
+      include_file_(include_file),
+      counter_(console) {}
+
+void PagedFile::Counter::print() {
+  console_.write(" -- ");
+  console_.write(count_ == SATURATED ? std::string("More Than 10000") : std::to_string(count_));
+  console_.writeLine(" Lines");
+  count_ = 0;
+}
+
+bool PagedFile::isBanner(const Line& line) {
+  return line.view().starts_with(COLON_BANNER) || line.view().starts_with(DASHED_BANNER);
+}
+
+namespace {
+
+// The component name on a name line: the text after a leading "--", or the whole line.
+Line componentName(const Line& name_line) {
+  return convert(name_line.view().starts_with("--") ? name_line.view().substr(2)
+                                                    : name_line.view());
+}
+
+}  // namespace
+
+void PagedFile::readComponents(const Line& paged_file_name, ComponentVisitor& visitor) {
+  counter_.set();
+  bool banner_found = false;
+  while (!banner_found && !input_file_.endOfFile()) {
+    input_file_.read(current_line_);
+    banner_found = isBanner(current_line_);
+  }
+  if (!banner_found) {
+    console_.writeLine(
+        join({" File ", paged_file_name.view(), " does not contain any components"}));
+  } else {
+    bool in_text = false;
+    while (!input_file_.endOfFile()) {
+      input_file_.read(current_line_);
+      if (!in_text) {
+        visitor.beginComponent(componentName(current_line_));
+        input_file_.read(current_line_);  // the closing banner, dropped unseen
+        counter_.set();
+        in_text = true;
+      } else if (isBanner(current_line_)) {
+        visitor.endComponent();
+        in_text = false;
+        counter_.print();
+      } else {
+        visitor.textLine(current_line_);
+        counter_.increment();
+      }
+    }
+    visitor.endOfComponents();
+  }
+  counter_.print();
+}
+
+void PagedFile::report(std::string_view tag, std::string_view message) {
+  console_.write(tag);
+  console_.writeLine(message);
+}
+
+void PagedFile::closeLeftovers() noexcept {
+  try {
+    include_file_.stop();
+  } catch (...) {
+    // Every level is closed on the way; a failed close leaves nothing to undo.
+  }
+  try {
+    if (input_file_.isOpen()) input_file_.close();
+  } catch (...) {
+    // Closing is all that is left to do; there is nothing to report it to.
+  }
+  try {
+    if (output_file_.isOpen()) output_file_.close();
+  } catch (...) {
+    // The file is closed even when its last bytes could not be written.
+  }
+}
+
+}  // namespace veskan

@@ -1,0 +1,100 @@
+// The paged-file commands: checksum, listing, include-file generation, paged-file creation
+// and unpaging, with the line counter that completes their report lines.
+//
+// A paged file is a sequence of components. Each is a banner line "--::::::::::", a name
+// line "--" + name, the banner again, and then the component's lines unchanged. Readers
+// also take "::::::::::" as a banner, a name line without "--", text after a banner's
+// prefix and any text before the first banner.
+#pragma once
+
+#include <cstdint>
+
+#include "files/include_file.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
+#include "paged/command_outcome.h"
+#include "platform/console.h"
+#include "text/line.h"
+
+namespace veskan {
+
+class PagedFile {
+ public:
+  PagedFile(platform::Console& console, InputFile& input_file, OutputFile& output_file,
+            IncludeFile& include_file);
+
+  // Each command takes the number of words on its line, the verb included, and the word
+  // list whose first word_count - 1 nodes hold its argument words. Each reports its own
+  // failures on the console.
+
+  /// check file: prints a blank-insensitive checksum of the file.
+  CommandOutcome computeChecksum(int word_count, const LineList& words);
+  /// list paged_file: prints each component's name and line count.
+  CommandOutcome list(int word_count, const LineList& words);
+  /// include paged_file include_file: writes an include file naming the components.
+  CommandOutcome makeIncludeFile(int word_count, const LineList& words);
+  /// page [@include_file|file]+ paged_file: builds a paged file.
+  CommandOutcome create(int word_count, const LineList& words);
+  /// unpage paged_file: recreates every component as a file of its own.
+  CommandOutcome unpage(int word_count, const LineList& words);
+
+  /// Counts the text lines of one component and completes its report line.
+  class Counter {
+   public:
+    explicit Counter(platform::Console& console) : console_(console) {}
+    void set() { count_ = 0; }
+    /// Counts one line; any count above 10000 is held as SATURATED.
+    void increment() {
+      if (count_ < SATURATED) ++count_;
+    }
+    /// Writes " -- ", the count and " Lines" as the end of a line, then restarts the count.
+    void print();
+
+   private:
+    static constexpr std::int16_t SATURATED = 10001;
+    platform::Console& console_;
+    std::int16_t count_ = 0;
+  };
+
+  /// Receives what readComponents finds in a paged file.
+  class ComponentVisitor {
+   public:
+    virtual ~ComponentVisitor() = default;
+    /// A name line has been read; the component's text follows.
+    virtual void beginComponent(const Line& name) = 0;
+    virtual void textLine(const Line& /*line*/) {}
+    /// A banner has ended the component, before its count is printed.
+    virtual void endComponent() {}
+    /// The end of a paged file that holds components, before the last count is printed.
+    virtual void endOfComponents() {}
+  };
+
+  /// True when the line begins with COLON_BANNER or DASHED_BANNER.
+  static bool isBanner(const Line& line);
+
+ private:
+  /// Walks the open input file by the paged-file reading rules, counting each component's
+  /// text lines; prints the no-components line when it finds no banner.
+  void readComponents(const Line& paged_file_name, ComponentVisitor& visitor);
+  /// Copies one component file into the open paged file with its header.
+  void addComponent(const Line& name);
+  /// Prints a failure report: the command's tag, then the message as a line.
+  void report(std::string_view tag, std::string_view message);
+  /// Closes whatever a command left open.
+  void closeLeftovers() noexcept;
+
+  /// Each command holds one, so that no file stays open after it, whatever way it ends.
+  struct LeftoversClosedOnExit {
+    PagedFile& paged_file;
+    ~LeftoversClosedOnExit() { paged_file.closeLeftovers(); }
+  };
+
+  platform::Console& console_;
+  InputFile& input_file_;
+  OutputFile& output_file_;
+  IncludeFile& include_file_;
+  Counter counter_;
+  Line current_line_;
+};
+
+}  // namespace veskan

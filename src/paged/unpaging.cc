@@ -1,0 +1,76 @@
+#include "paged/paged_file.h"
+#include "text/join.h"
+
+namespace veskan {
+namespace {
+
+// A name from a paged file that would write outside the working folder: an absolute path,
+// or one with ".." as a part. Such names get the new-name dialogue, as an unusable name does.
+bool leavesWorkingFolder(std::string_view name) {
+  if (name.starts_with('/')) return true;
+  while (!name.empty()) {
+    const std::size_t slash = name.find('/');
+    if (name.substr(0, slash) == "..") return true;
+    if (slash == std::string_view::npos) break;
+    name.remove_prefix(slash + 1);
+  }
+  return false;
+}
+
+// Creates a file for each component and copies the component's text into it.
+class UnpageVisitor : public PagedFile::ComponentVisitor {
+ public:
+  UnpageVisitor(platform::Console& console, OutputFile& output_file)
+      : console_(console), output_file_(output_file) {}
+
+  void beginComponent(const Line& name) override {
+    component_name = name;
+    if (leavesWorkingFolder(name.view())) {
+      output_file_.openUnderNewName(name.view());
+    } else {
+      output_file_.open(name);
+    }
+    console_.write(" Extracting ");
+    console_.write(name.view());
+  }
+  void textLine(const Line& line) override { output_file_.write(line); }
+  void endComponent() override { output_file_.close(); }
+  void endOfComponents() override { output_file_.close(); }
+
+  Line component_name;
+
+ private:
+  platform::Console& console_;
+  OutputFile& output_file_;
+};
+
+}  // namespace
+
+CommandOutcome PagedFile::unpage(int word_count, const LineList& words) {
+  constexpr std::string_view TAG = " UNPAGE:";
+  if (word_count == 1) {
+    console_.writeLine(" UNPAGE Command requires the name of a paged file");
+    console_.writeLine("   Syntax: unpage paged_file_name");
+    return CommandOutcome::MISUSE;
+  }
+  LeftoversClosedOnExit on_exit{*this};
+  const Line& paged_file_name = words->item;
+  UnpageVisitor visitor(console_, output_file_);
+  try {
+    input_file_.open(paged_file_name);
+    readComponents(paged_file_name, visitor);
+    input_file_.close();
+    return CommandOutcome::DONE;
+  } catch (const OutputFile::CannotCreateFile&) {
+    report(TAG, join({" Cannot create ", visitor.component_name.view()}));
+  } catch (const InputFile::FileNotFound&) {
+    report(TAG, join({" File ", paged_file_name.view(), " not Found"}));
+  } catch (const InputFile::ReadPastEndOfFile&) {
+    report(TAG, join({" Premature EOF on ", paged_file_name.view()}));
+  } catch (...) {
+    report(TAG, " Unexpected Error");
+  }
+  return CommandOutcome::FAILED;
+}
+
+}  // namespace veskan

@@ -1,0 +1,54 @@
+// Standard input and output as the program's console. Output is buffered and handed to the
+// system before every read, when the buffer is full and at flush(). Input is read one line
+// at a time under the program's line rules.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/byte_source.h"
+#include "platform/line_reader.h"
+
+namespace veskan::platform {
+
+class Console {
+ public:
+  Console(int input_fd, int output_fd);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  ~Console();
+
+  /// Writes text with no line end.
+  void write(std::string_view text);
+  /// Writes text and a line end.
+  void writeLine(std::string_view text);
+  /// Reads one line, at most capacity characters; the rest of a longer line stays pending
+  /// for the next read. Throws EndError once standard input is used up.
+  void readLine(Line& line, int capacity = LINE_CAPACITY);
+  /// Hands the buffered output to the system.
+  void flush();
+  /// True when standard input is a terminal.
+  bool inputIsTerminal() const;
+
+  /// Runs hook before every write and read, so that an output file can hand its own
+  /// buffered bytes to the system first and the order of all output is kept.
+  void setBeforeUse(std::function<void()> hook) { before_use_ = std::move(hook); }
+
+ private:
+  void beforeUse() {
+    if (before_use_) before_use_();
+  }
+
+  int input_fd_;
+  int output_fd_;
+  DescriptorSource input_;
+  LineReader reader_;
+  std::string pending_output_;
+  std::function<void()> before_use_;
+};
+
+/// Writes all of bytes to fd; throws DeviceError on failure.
+void writeAll(int fd, std::string_view bytes);
+
+}  // namespace veskan::platform

@@ -1,0 +1,107 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/failure.h"
+
+namespace veskan::platform {
+namespace {
+
+// A name the system cannot take at all is not usable: empty, or holding a NUL character.
+std::string usableName(std::string_view name) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) throw NameError();
+  return std::string(name);
+}
+
+Descriptor openDescriptor(const std::string& name, int flags) {
+  for (;;) {
+    const int fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) return Descriptor(fd);
+    if (errno != EINTR) throwFailureFor(errno);
+  }
+}
+
+struct stat statOf(const Descriptor& descriptor) {
+  struct stat info {};
+  if (::fstat(descriptor.get(), &info) != 0) throw DeviceError(errno);
+  return info;
+}
+
+}  // namespace
+
+OpenFile::OpenFile(OpenFile&& other) noexcept
+    : file_system_(std::exchange(other.file_system_, nullptr)),
+      descriptor_(std::move(other.descriptor_)),
+      entry_(std::exchange(other.entry_, -1)) {}
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+  if (this != &other) {
+    release();
+    file_system_ = std::exchange(other.file_system_, nullptr);
+    descriptor_ = std::move(other.descriptor_);
+    entry_ = std::exchange(other.entry_, -1);
+  }
+  return *this;
+}
+
+int OpenFile::close() {
+  const int error = descriptor_.close();
+  release();
+  return error;
+}
+
+void OpenFile::release() {
+  descriptor_.close();
+  if (file_system_ != nullptr && entry_ >= 0) file_system_->withdraw(entry_);
+  file_system_ = nullptr;
+  entry_ = -1;
+}
+
+OpenFile FileSystem::openForReading(std::string_view name) {
+  Descriptor descriptor = openDescriptor(usableName(name), O_RDONLY);
+  const struct stat info = statOf(descriptor);
+  if (S_ISDIR(info.st_mode)) throw UseError();
+  if (isOpen(info.st_dev, info.st_ino, true)) throw UseError();
+  const int entry = enroll(info.st_dev, info.st_ino, false);
+  return OpenFile(*this, std::move(descriptor), entry);
+}
+
+OpenFile FileSystem::create(std::string_view name) {
+  // Opened without truncation first, so that a file this run has open is left untouched.
+  Descriptor descriptor = openDescriptor(usableName(name), O_WRONLY | O_CREAT);
+  const struct stat info = statOf(descriptor);
+  if (isOpen(info.st_dev, info.st_ino, false)) throw UseError();
+  if (S_ISREG(info.st_mode) && info.st_size != 0 && ::ftruncate(descriptor.get(), 0) != 0) {
+    throw DeviceError(errno);
+  }
+  const int entry = enroll(info.st_dev, info.st_ino, true);
+  return OpenFile(*this, std::move(descriptor), entry);
+}
+
+int FileSystem::enroll(dev_t device, ino_t inode, bool writing) {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!entries_[i].in_use) {
+      entries_[i] = {device, inode, writing, true};
+      return static_cast<int>(i);
+    }
+  }
+  entries_.push_back({device, inode, writing, true});
+  return static_cast<int>(entries_.size() - 1);
+}
+
+bool FileSystem::isOpen(dev_t device, ino_t inode, bool for_writing_only) const {
+  for (const Entry& entry : entries_) {
+    if (entry.in_use && entry.device == device && entry.inode == inode &&
+        (entry.writing || !for_writing_only)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace veskan::platform

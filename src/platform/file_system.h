@@ -1,0 +1,77 @@
+// Opening and creating files by name, with the guarantee that the files one run has open
+// exclude each other: a file open for writing cannot be opened for reading, and a file open
+// in any way cannot be created. Files are compared by identity (device and inode), so links
+// and other spellings of a name count as the same file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string_view>
+#include <vector>
+
+#include "platform/descriptor.h"
+
+namespace veskan::platform {
+
+class FileSystem;
+
+/// A file opened through a FileSystem: its descriptor and its entry in the table of open
+/// files, both released when the object goes away.
+class OpenFile {
+ public:
+  OpenFile() = default;
+  OpenFile(OpenFile&& other) noexcept;
+  OpenFile& operator=(OpenFile&& other) noexcept;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() { release(); }
+
+  int fd() const { return descriptor_.get(); }
+  bool isOpen() const { return descriptor_.valid(); }
+
+  /// Closes the file; returns the errno of a failed close, 0 on success.
+  int close();
+
+ private:
+  friend class FileSystem;
+  OpenFile(FileSystem& file_system, Descriptor descriptor, int entry)
+      : file_system_(&file_system), descriptor_(std::move(descriptor)), entry_(entry) {}
+  void release();
+
+  FileSystem* file_system_ = nullptr;
+  Descriptor descriptor_;
+  int entry_ = -1;
+};
+
+class FileSystem {
+ public:
+  FileSystem() = default;
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
+
+  /// Opens an existing file for reading. Throws NameError, UseError (refused, a directory,
+  /// or open for writing in this run) or DeviceError.
+  OpenFile openForReading(std::string_view name);
+
+  /// Creates a file for writing, replacing an existing one. Throws NameError (an empty
+  /// name among others), UseError (refused, or open in this run) or DeviceError. Nothing
+  /// is truncated before the checks have passed.
+  OpenFile create(std::string_view name);
+
+ private:
+  friend class OpenFile;
+  struct Entry {
+    dev_t device;
+    ino_t inode;
+    bool writing;
+    bool in_use;
+  };
+
+  int enroll(dev_t device, ino_t inode, bool writing);
+  void withdraw(int entry) { entries_[static_cast<std::size_t>(entry)].in_use = false; }
+  bool isOpen(dev_t device, ino_t inode, bool for_writing_only) const;
+
+  std::vector<Entry> entries_;
+};
+
+}  // namespace veskan::platform

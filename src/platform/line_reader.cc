@@ -1,0 +1,133 @@
+#include "platform/line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/failure.h"
+
+namespace veskan::platform {
+namespace {
+
+constexpr char LINE_FEED = 10;
+constexpr char FORM_FEED = 12;
+constexpr char CARRIAGE_RETURN = 13;
+constexpr char CTRL_Z = 26;
+
+// Bytes that end a plain run: everything else is copied into lines as it is.
+constexpr std::array<bool, 256> makeSpecialTable() {
+  std::array<bool, 256> table{};
+  table[LINE_FEED] = table[FORM_FEED] = table[CARRIAGE_RETURN] = table[CTRL_Z] = true;
+  return table;
+}
+constexpr std::array<bool, 256> SPECIAL = makeSpecialTable();
+
+bool isSpecial(char c) { return SPECIAL[static_cast<unsigned char>(c)]; }
+
+}  // namespace
+
+LineReader::LineReader(std::size_t buffer_size)
+    : buffer_(std::make_unique<char[]>(buffer_size)), buffer_size_(buffer_size) {}
+
+void LineReader::start(ByteSource& source) {
+  source_ = &source;
+  position_ = end_ = 0;
+  source_done_ = false;
+  final_line_ended_ = false;
+  previous_ = Previous::NOTHING;
+  queued_count_ = 0;
+}
+
+bool LineReader::refill() {
+  if (source_done_) return false;
+  position_ = 0;
+  end_ = source_->readSome(buffer_.get(), buffer_size_);
+  if (end_ == 0) source_done_ = true;
+  return end_ != 0;
+}
+
+LineReader::Event LineReader::nextEvent() {
+  for (;;) {
+    if (position_ == end_ && !refill()) {
+      const bool last_line_open =
+          previous_ != Previous::LINE_FEED && previous_ != Previous::FORM_FEED;
+      if (!final_line_ended_ && last_line_open) {
+        final_line_ended_ = true;
+        return {Kind::LINE_END, 0};
+      }
+      final_line_ended_ = true;
+      return {Kind::END, 0};
+    }
+    const char c = buffer_[position_++];
+    switch (c) {
+      case CARRIAGE_RETURN:
+      case CTRL_Z:
+        continue;
+      case LINE_FEED:
+        previous_ = Previous::LINE_FEED;
+        return {Kind::LINE_END, 0};
+      case FORM_FEED: {
+        const bool after_line_feed = previous_ == Previous::LINE_FEED;
+        previous_ = Previous::FORM_FEED;
+        if (after_line_feed) continue;
+        return {Kind::LINE_END, 0};
+      }
+      default:
+        previous_ = Previous::OTHER;
+        return {Kind::CHAR, c};
+    }
+  }
+}
+
+const LineReader::Event& LineReader::peek(int index) {
+  while (queued_count_ <= index) queued_[static_cast<std::size_t>(queued_count_++)] = nextEvent();
+  return queued_[static_cast<std::size_t>(index)];
+}
+
+void LineReader::pop() {
+  queued_[0] = queued_[1];
+  --queued_count_;
+}
+
+// Fast path: copies the ordinary bytes at the read position straight from the buffer,
+// stopping at the first byte that the line rules treat specially.
+int LineReader::copyPlainRun(Line& line, int room) {
+  const char* begin = buffer_.get() + position_;
+  const char* limit = begin + std::min(end_ - position_, static_cast<std::size_t>(room));
+  const char* p = begin;
+  while (p != limit && !isSpecial(*p)) ++p;
+  const auto copied = static_cast<int>(p - begin);
+  if (copied > 0) {
+    std::memcpy(line.chars.data() + line.length, begin, static_cast<std::size_t>(copied));
+    line.length = static_cast<std::int16_t>(line.length + copied);
+    position_ += static_cast<std::size_t>(copied);
+    previous_ = Previous::OTHER;
+  }
+  return copied;
+}
+
+void LineReader::read(Line& line, int capacity) {
+  line.length = 0;
+  while (line.length < capacity) {
+    if (queued_count_ == 0 && copyPlainRun(line, capacity - line.length) > 0) continue;
+    const Event event = peek(0);
+    if (event.kind == Kind::END) {
+      if (line.length == 0) throw EndError();
+      return;
+    }
+    if (event.kind == Kind::LINE_END) {
+      // Fewer than capacity characters were delivered, so the line end is consumed.
+      pop();
+      return;
+    }
+    line.chars[static_cast<std::size_t>(line.length++)] = event.c;
+    pop();
+  }
+}
+
+bool LineReader::endOfFile() {
+  const Kind first = peek(0).kind;
+  if (first != Kind::LINE_END) return first == Kind::END;
+  return peek(1).kind == Kind::END;
+}
+
+}  // namespace veskan::platform

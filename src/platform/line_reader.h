@@ -1,0 +1,65 @@
+// How the bytes of a text file, or of standard input, become lines. One implementation for
+// the console and for every file the program reads:
+//  - carriage return (13) and Ctrl-Z (26) are dropped wherever they stand;
+//  - line feed (10) ends a line;
+//  - form feed (12) is never delivered: right after a line feed it is skipped, anywhere else
+//    it first ends the current line;
+//  - the end of the input ends an unfinished last line, and gives an empty input one line;
+//  - a read delivers at most `capacity` characters; a longer line stays open and the next
+//    read goes on with it, so a line whose length is a multiple of the capacity is followed
+//    by an empty piece.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+
+#include "platform/byte_source.h"
+#include "text/line.h"
+
+namespace veskan::platform {
+
+class LineReader {
+ public:
+  /// Reads through a buffer of buffer_size bytes, allocated once.
+  explicit LineReader(std::size_t buffer_size);
+
+  /// Starts reading a new input from its first byte.
+  void start(ByteSource& source);
+
+  /// Delivers the next line, or the next piece of a long line, into line (at most capacity
+  /// characters). Throws EndError when no line is left.
+  void read(Line& line, int capacity = LINE_CAPACITY);
+
+  /// True when no line is left, or when the only line left is an empty last line. Consumes
+  /// nothing that a later read would deliver.
+  bool endOfFile();
+
+ private:
+  enum class Kind : unsigned char { CHAR, LINE_END, END };
+  struct Event {
+    Kind kind;
+    char c;
+  };
+  enum class Previous : unsigned char { NOTHING, LINE_FEED, FORM_FEED, OTHER };
+
+  Event nextEvent();
+  const Event& peek(int index);
+  void pop();
+  bool refill();
+  int copyPlainRun(Line& line, int room);
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t buffer_size_;
+  ByteSource* source_ = nullptr;
+  std::size_t position_ = 0;
+  std::size_t end_ = 0;
+  bool source_done_ = false;
+  bool final_line_ended_ = false;
+  Previous previous_ = Previous::NOTHING;
+  // Events looked at but not yet consumed; endOfFile needs two.
+  std::array<Event, 2> queued_{};
+  int queued_count_ = 0;
+};
+
+}  // namespace veskan::platform

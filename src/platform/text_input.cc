@@ -1,0 +1,33 @@
+#include "platform/text_input.h"
+
+#include "platform/failure.h"
+
+namespace veskan::platform {
+
+TextInput::TextInput(FileSystem& file_system, std::size_t buffer_size)
+    : file_system_(file_system), reader_(buffer_size) {}
+
+void TextInput::open(std::string_view name) {
+  if (isOpen()) throw StatusError();
+  file_ = file_system_.openForReading(name);
+  source_.emplace(file_.fd());
+  reader_.start(*source_);
+}
+
+void TextInput::close() {
+  if (!isOpen()) throw StatusError();
+  source_.reset();
+  file_.close();
+}
+
+void TextInput::read(Line& line) {
+  if (!isOpen()) throw StatusError();
+  reader_.read(line);
+}
+
+bool TextInput::endOfFile() {
+  if (!isOpen()) throw StatusError();
+  return reader_.endOfFile();
+}
+
+}  // namespace veskan::platform

@@ -1,0 +1,41 @@
+// A text file handle for writing: closed or open on one created file. Bytes are buffered;
+// they are handed to the system when the buffer is full, at flush() and at close(). The
+// console's buffered output is always handed over first, so the order of all output is the
+// order in which it was written.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace veskan::platform {
+
+class TextOutput {
+ public:
+  TextOutput(FileSystem& file_system, Console& console, std::size_t buffer_size);
+
+  /// Creates the file. StatusError when already open; otherwise as FileSystem::create.
+  void create(std::string_view name);
+  /// Hands the buffered bytes over and closes. StatusError when not open. The handle is
+  /// closed even when handing over fails; that failure is then thrown as DeviceError.
+  void close();
+  bool isOpen() const { return file_.isOpen(); }
+  /// Buffers bytes. StatusError when not open; DeviceError when a flush that it needs fails.
+  void write(std::string_view bytes);
+  /// Hands the buffered bytes to the system; they are dropped even when that fails, and the
+  /// failure is thrown as DeviceError.
+  void flush();
+
+ private:
+  FileSystem& file_system_;
+  Console& console_;
+  OpenFile file_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t buffer_size_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace veskan::platform

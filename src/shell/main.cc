@@ -1,0 +1,31 @@
+// Start-up: builds the console, the file system and one instance of each module, wires them
+// together and runs the interpreter.
+#include "cli/cli.h"
+#include "files/include_file.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
+#include "paged/paged_file.h"
+#include "platform/command_tail.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "shell/veskan.h"
+
+int main(int argc, char** argv) {
+  using namespace veskan;
+  int status = static_cast<int>(ExitStatus::FAILURE);
+  try {
+    platform::Console console(0, 1);
+    platform::FileSystem file_system;
+    Cli cli(platform::commandTail(argc, argv));
+    InputFile input_file(file_system);
+    OutputFile output_file(file_system, console);
+    IncludeFile include_file(file_system, console);
+    PagedFile paged_file(console, input_file, output_file, include_file);
+    Veskan veskan(console, cli, paged_file);
+    status = static_cast<int>(veskan.run());
+    console.flush();
+  } catch (...) {
+    // Start-up failed, or the last output could not be written.
+  }
+  return status;
+}

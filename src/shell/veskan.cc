@@ -1,0 +1,115 @@
+#include "shell/veskan.h"
+
+#include <string>
+
+#include "platform/failure.h"
+#include "text/parser.h"
+
+namespace veskan {
+
+Veskan::Veskan(platform::Console& console, Cli& cli, PagedFile& paged_file)
+    : console_(console), cli_(cli), paged_file_(paged_file) {}
+
+ExitStatus Veskan::run() {
+  try {
+    cli_.initialize(PROGRAM_NAME);
+    if (cli_.argumentCount() == 1) return interactive();
+    return oneShot();
+  } catch (...) {
+    // A failure outside a command's own handlers ends the program without a message.
+    return ExitStatus::FAILURE;
+  }
+}
+
+ExitStatus Veskan::interactive() {
+  console_.writeLine(VERSION_BANNER);
+  console_.writeLine(HELP_HINT);
+  for (;;) {
+    try {
+      console_.write(PROMPT);
+      console_.readLine(input_line_);
+      parser(input_line_, word_count_, verb_, words_);
+      if (word_count_ == 0) continue;
+      if (isCommand("exit ", "x ")) return ExitStatus::SUCCESS;
+      CommandOutcome outcome = CommandOutcome::DONE;
+      if (!dispatch(outcome)) console_.writeLine(std::string(INVALID_COMMAND) + convert(verb_));
+    } catch (const platform::EndError&) {
+      // Standard input is used up: end as exit does; on a terminal, leave the line clean.
+      if (console_.inputIsTerminal()) console_.writeLine("");
+      return ExitStatus::SUCCESS;
+    } catch (...) {
+      // Every other failure in a cycle is dropped; the next cycle prompts again.
+    }
+  }
+}
+
+ExitStatus Veskan::oneShot() {
+  const std::size_t count = cli_.argumentCount();
+  const Line typed_verb = convert(cli_.argument(1) + " ");
+  verb_ = tolower(typed_verb);
+  word_count_ = static_cast<int>(count - 1);
+  LineList* tail = &words_;
+  for (std::size_t i = 2; i < count; ++i) {
+    *tail = std::make_unique<LineNode>();
+    (*tail)->item = convert(cli_.argument(i));
+    tail = &(*tail)->next;
+  }
+  CommandOutcome outcome = CommandOutcome::DONE;
+  if (isCommand("exit ", "x ")) return ExitStatus::SUCCESS;
+  if (!dispatch(outcome)) {
+    console_.writeLine(std::string(INVALID_COMMAND) + convert(verb_));
+    return ExitStatus::MISUSE;
+  }
+  return exitStatusFor(outcome);
+}
+
+bool Veskan::dispatch(CommandOutcome& outcome) {
+  if (isCommand("help ", "h ")) {
+    help();
+  } else if (isCommand("check ", "c ")) {
+    outcome = paged_file_.computeChecksum(word_count_, words_);
+  } else if (isCommand("include ", "i ")) {
+    outcome = paged_file_.makeIncludeFile(word_count_, words_);
+  } else if (isCommand("list ", "l ")) {
+    outcome = paged_file_.list(word_count_, words_);
+  } else if (isCommand("page ", "p ")) {
+    outcome = paged_file_.create(word_count_, words_);
+  } else if (isCommand("unpage ", "u ")) {
+    outcome = paged_file_.unpage(word_count_, words_);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool Veskan::isCommand(std::string_view long_name, std::string_view short_name) const {
+  std::string_view verb = verb_.view();
+  if (verb.starts_with('-')) verb.remove_prefix(1);
+  return verb.starts_with(long_name) || verb.starts_with(short_name);
+}
+
+void Veskan::spacer() { console_.write("                  "); }
+
+void Veskan::help() {
+  console_.writeLine(" Command Summary");
+  console_.writeLine("  help or h   - this summary");
+  spacer();
+  console_.writeLine("Syntax: help");
+  console_.writeLine("  exit or x   - exit from program");
+  spacer();
+  console_.writeLine("Syntax: exit");
+  console_.writeLine("  include or i- list components into an include file");
+  spacer();
+  console_.writeLine("Syntax: include paged_file_name output_include_file");
+  console_.writeLine("  list or l   - list components of paged file");
+  spacer();
+  console_.writeLine("Syntax: list paged_file_name");
+  console_.writeLine("  page or p   - create paged file from include file");
+  spacer();
+  console_.writeLine("Syntax: page [@include_file_name|file_name]+ paged_file_name");
+  console_.writeLine("  unpage or u - extract components from paged file");
+  spacer();
+  console_.writeLine("Syntax: unpage paged_file_name");
+}
+
+}  // namespace veskan

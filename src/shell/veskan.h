@@ -1,0 +1,48 @@
+// The command interpreter: an interactive shell when started without arguments, otherwise
+// one command taken from the arguments. It prints only the banner, the prompt and the
+// invalid-command line; every other message comes from the commands.
+#pragma once
+
+#include <string_view>
+
+#include "cli/cli.h"
+#include "paged/paged_file.h"
+#include "platform/console.h"
+#include "shell/exit_status.h"
+#include "text/line.h"
+
+namespace veskan {
+
+inline constexpr std::string_view VERSION_BANNER = "VESKAN, Tavix Version 1.1";
+inline constexpr std::string_view PROGRAM_NAME = "VESKAN";
+inline constexpr std::string_view HELP_HINT = "Type 'h' for Help";
+inline constexpr std::string_view PROMPT = "VESKAN> ";
+inline constexpr std::string_view INVALID_COMMAND = " Invalid Command: ";
+
+class Veskan {
+ public:
+  Veskan(platform::Console& console, Cli& cli, PagedFile& paged_file);
+
+  /// Runs the program to its end and gives its exit status.
+  ExitStatus run();
+
+ private:
+  ExitStatus interactive();
+  ExitStatus oneShot();
+  /// Runs the command that the verb names; false when the verb names none.
+  bool dispatch(CommandOutcome& outcome);
+  /// True when the verb, less one leading hyphen, is the long or the short name.
+  bool isCommand(std::string_view long_name, std::string_view short_name) const;
+  void help();
+  void spacer();
+
+  platform::Console& console_;
+  Cli& cli_;
+  PagedFile& paged_file_;
+  Line input_line_;
+  int word_count_ = 0;
+  Line verb_;
+  LineList words_;
+};
+
+}  // namespace veskan
