@@ -1,0 +1,27 @@
+// A table of end-to-end cases: a scenario, the exact standard output and exit status it must
+// give, and the files it must leave behind.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run_veskan.h"
+
+namespace veskan::testing {
+
+struct Case {
+  std::string name;
+  Scenario scenario{};
+  std::string output{};
+  int status = 0;
+  Files expected_files{};            ///< files that must hold exactly these bytes afterwards
+  std::vector<std::string> absent{}; ///< files that must not exist afterwards
+};
+
+/// Runs every case and checks output, status and files.
+void runCases(const std::vector<Case>& cases);
+
+/// The thirteen lines of the help summary.
+extern const std::string HELP;
+
+}  // namespace veskan::testing

@@ -1,0 +1,83 @@
+#include "run_veskan.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace veskan::testing {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+fs::path makeFolder() {
+  std::string pattern = (fs::temp_directory_path() / "veskan-e2e-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+}  // namespace
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+Outcome::~Outcome() {
+  std::error_code ignored;
+  if (!folder_.empty()) fs::remove_all(folder_, ignored);
+}
+
+std::optional<std::string> Outcome::file(const std::string& name) const {
+  const fs::path path = folder_ / "work" / name;
+  if (!fs::is_regular_file(path)) return std::nullopt;
+  return readAll(path);
+}
+
+Outcome run(const Scenario& scenario) {
+  const fs::path folder = makeFolder();
+  const fs::path work = folder / "work";
+  fs::create_directories(work);
+  for (const auto& [name, bytes] : scenario.files) writeFile(work / name, bytes);
+  for (const auto& name : scenario.folders) fs::create_directories(work / name);
+  writeFile(folder / "stdin", scenario.input);
+
+  std::vector<std::string> args{VESKAN_BINARY};
+  args.insert(args.end(), scenario.args.begin(), scenario.args.end());
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  const std::string in_path = (folder / "stdin").string();
+  const std::string out_path = (folder / "stdout").string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open(in_path.c_str(), O_RDONLY);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+        ::chdir(work.c_str()) != 0) {
+      ::_exit(127);
+    }
+    ::alarm(60);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int wait_status = 0;
+  ::waitpid(pid, &wait_status, 0);
+  const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                                            : 128 + WTERMSIG(wait_status);
+  return Outcome(readAll(out_path), status, folder);
+}
+
+}  // namespace veskan::testing

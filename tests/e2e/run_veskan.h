@@ -1,0 +1,52 @@
+// Runs the built veskan in a fresh temporary folder with given files, arguments and
+// standard input, and gives back its standard output, exit status and folder.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace veskan::testing {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+using Args = std::vector<std::string>;
+
+struct Scenario {
+  Files files{};                      ///< created before the run, folders as needed
+  std::vector<std::string> folders{}; ///< empty folders created before the run
+  Args args{};                        ///< no arguments: interactive mode
+  std::string input{};                ///< standard input
+};
+
+class Outcome {
+ public:
+  Outcome(std::string output_bytes, int exit_status, std::filesystem::path folder)
+      : output(std::move(output_bytes)), status(exit_status), folder_(std::move(folder)) {}
+  Outcome(Outcome&&) = default;
+  Outcome(const Outcome&) = delete;
+  ~Outcome();
+
+  /// The bytes of a file in the run's folder; nullopt when there is no such file.
+  std::optional<std::string> file(const std::string& name) const;
+  const std::filesystem::path& folder() const { return folder_; }
+
+  std::string output;
+  int status;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+/// Runs veskan to its end; a run longer than a minute is killed.
+Outcome run(const Scenario& scenario);
+
+/// Writes bytes to a file, creating its folders.
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+/// The start of every interactive session, up to the first prompt.
+inline const std::string START = "VESKAN, Tavix Version 1.1\nType 'h' for Help\nVESKAN> ";
+inline const std::string PROMPT = "VESKAN> ";
+
+}  // namespace veskan::testing
