@@ -115,7 +115,8 @@ TEST(LineReaderTest, EndOfFileConsumesNothingAndReadPastEndRaises) {
 }
 
 TEST(LineReaderTest, SmallerCapacityLeavesTheRestPending) {
-  StringSource source(std::string(80, 'n') + "\n" + std::string(85, 'm') + "\nnext\n");
+  const std::string bytes = std::string(80, 'n') + "\n" + std::string(85, 'm') + "\nnext\n";
+  StringSource source(bytes);
   LineReader reader(4096);
   reader.start(source);
   Line line;
