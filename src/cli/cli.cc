@@ -3,7 +3,9 @@
 namespace veskan {
 namespace {
 
-bool isSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool isSeparator(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
 
 }  // namespace
 

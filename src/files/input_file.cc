@@ -10,8 +10,7 @@ constexpr std::size_t READ_BUFFER_SIZE = 128 * 1024;
 
 }  // namespace
 
-InputFile::InputFile(platform::FileSystem& file_system)
-    : file_(file_system, READ_BUFFER_SIZE) {}
+InputFile::InputFile(platform::FileSystem& file_system) : file_(file_system, READ_BUFFER_SIZE) {}
 
 void InputFile::open(std::string_view name) {
   try {

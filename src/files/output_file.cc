@@ -16,7 +16,9 @@ OutputFile::OutputFile(platform::FileSystem& file_system, platform::Console& con
   console_.setBeforeUse([this] { flushPending(); });
 }
 
-OutputFile::~OutputFile() { console_.setBeforeUse(nullptr); }
+OutputFile::~OutputFile() {
+  console_.setBeforeUse(nullptr);
+}
 
 void OutputFile::open(std::string_view name) {
   try {

@@ -10,7 +10,9 @@ constexpr std::string_view TAG = " PAGE:";
 // The longest component name whose name line ("--" + name) still fits a Line.
 constexpr int MAX_COMPONENT_NAME = LINE_CAPACITY - 2;
 
-bool isIncludeArgument(const Line& word) { return word.length > 0 && word.chars[0] == '@'; }
+bool isIncludeArgument(const Line& word) {
+  return word.length > 0 && word.chars[0] == '@';
+}
 
 }  // namespace
 
@@ -67,8 +69,8 @@ CommandOutcome PagedFile::create(int word_count, const LineList& words) {
         reported = true;
       } catch (...) {
         if (input_file_.isOpen()) input_file_.close();
-        console_.writeLine(join({" Unexpected Error During Processing ", "of Component File ",
-                                 component_name.view()}));
+        console_.writeLine(join(
+            {" Unexpected Error During Processing ", "of Component File ", component_name.view()}));
         reported = true;
       }
       include_file_.stop();

@@ -68,6 +68,8 @@ void Console::flush() {
   writeAll(output_fd_, pending_output_);
 }
 
-bool Console::inputIsTerminal() const { return ::isatty(input_fd_) == 1; }
+bool Console::inputIsTerminal() const {
+  return ::isatty(input_fd_) == 1;
+}
 
 }  // namespace veskan::platform

@@ -21,7 +21,9 @@ constexpr std::array<bool, 256> makeSpecialTable() {
 }
 constexpr std::array<bool, 256> SPECIAL = makeSpecialTable();
 
-bool isSpecial(char c) { return SPECIAL[static_cast<unsigned char>(c)]; }
+bool isSpecial(char c) {
+  return SPECIAL[static_cast<unsigned char>(c)];
+}
 
 }  // namespace
 
@@ -48,8 +50,7 @@ bool LineReader::refill() {
 LineReader::Event LineReader::nextEvent() {
   for (;;) {
     if (position_ == end_ && !refill()) {
-      const bool last_line_open =
-          previous_ != Previous::LINE_FEED && previous_ != Previous::FORM_FEED;
+      const bool last_line_open = previous_ == Previous::OTHER;
       if (!final_line_ended_ && last_line_open) {
         final_line_ended_ = true;
         return {Kind::LINE_END, 0};

@@ -4,7 +4,7 @@
 //  - line feed (10) ends a line;
 //  - form feed (12) is never delivered: right after a line feed it is skipped, anywhere else
 //    it first ends the current line;
-//  - the end of the input ends an unfinished last line, and gives an empty input one line;
+//  - the end of the input ends an unfinished last line; an input without bytes has no line;
 //  - a read delivers at most `capacity` characters; a longer line stays open and the next
 //    read goes on with it, so a line whose length is a multiple of the capacity is followed
 //    by an empty piece.

@@ -88,7 +88,9 @@ bool Veskan::isCommand(std::string_view long_name, std::string_view short_name) 
   return verb.starts_with(long_name) || verb.starts_with(short_name);
 }
 
-void Veskan::spacer() { console_.write("                  "); }
+void Veskan::spacer() {
+  console_.write("                  ");
+}
 
 void Veskan::help() {
   console_.writeLine(" Command Summary");

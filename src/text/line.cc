@@ -19,7 +19,9 @@ Line convert(std::string_view s) {
   return line;
 }
 
-std::string convert(const Line& line) { return std::string(line.view()); }
+std::string convert(const Line& line) {
+  return std::string(line.view());
+}
 
 void tolower(Line& line) {
   for (int i = 0; i < line.length; ++i) {

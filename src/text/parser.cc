@@ -7,7 +7,9 @@
 namespace veskan {
 namespace {
 
-bool isSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool isSeparator(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
 
 // The cursor shared by the two scanning steps of one parser call.
 class Cursor {

@@ -33,7 +33,9 @@ TEST(CliTest, SplitsTheTail) {
       {"a\"b c", {"VESKAN", "a\"b", "c"}},
       {"\"\"", {"VESKAN", "\"\""}},
       {"x \"open to the end  ", {"VESKAN", "x", "\"open to the end  "}},
-      {"a\x01\x1f" "b\x80", {"VESKAN", "a", "b\x80"}},
+      {"a\x01\x1f"
+       "b\x80",
+       {"VESKAN", "a", "b\x80"}},
   };
   for (const auto& c : cases) EXPECT_EQ(argumentsOf(c.tail), c.expected) << c.tail;
 }

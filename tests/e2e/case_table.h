@@ -14,8 +14,8 @@ struct Case {
   Scenario scenario{};
   std::string output{};
   int status = 0;
-  Files expected_files{};            ///< files that must hold exactly these bytes afterwards
-  std::vector<std::string> absent{}; ///< files that must not exist afterwards
+  Files expected_files{};             ///< files that must hold exactly these bytes afterwards
+  std::vector<std::string> absent{};  ///< files that must not exist afterwards
 };
 
 /// Runs every case and checks output, status and files.

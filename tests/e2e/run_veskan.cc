@@ -75,8 +75,8 @@ Outcome run(const Scenario& scenario) {
   }
   int wait_status = 0;
   ::waitpid(pid, &wait_status, 0);
-  const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
-                                            : 128 + WTERMSIG(wait_status);
+  const int status =
+      WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   return Outcome(readAll(out_path), status, folder);
 }
 

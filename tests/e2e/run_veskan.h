@@ -14,10 +14,10 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 using Args = std::vector<std::string>;
 
 struct Scenario {
-  Files files{};                      ///< created before the run, folders as needed
-  std::vector<std::string> folders{}; ///< empty folders created before the run
-  Args args{};                        ///< no arguments: interactive mode
-  std::string input{};                ///< standard input
+  Files files{};                       ///< created before the run, folders as needed
+  std::vector<std::string> folders{};  ///< empty folders created before the run
+  Args args{};                         ///< no arguments: interactive mode
+  std::string input{};                 ///< standard input
 };
 
 class Outcome {

@@ -15,12 +15,13 @@ TEST(ShellTest, InteractiveMode) {
   const std::string help_padded = "help" + std::string(196, ' ');
   runCases({
       {.name = "start-up and exit", .scenario = {.input = "exit\n"}, .output = START},
-      {.name = "end of input ends the session", .scenario = {.input = "help\n"},
+      {.name = "end of input ends the session",
+       .scenario = {.input = "help\n"},
        .output = START + HELP + P},
-      {.name = "last line without line feed", .scenario = {.input = "h"},
+      {.name = "last line without line feed",
+       .scenario = {.input = "h"},
        .output = START + HELP + P},
-      {.name = "exit forms that end",
-       .scenario = {.input = "X\n"}, .output = START},
+      {.name = "exit forms that end", .scenario = {.input = "X\n"}, .output = START},
       {.name = "EXIT", .scenario = {.input = "  EXIT now\n"}, .output = START},
       {.name = "-x", .scenario = {.input = "-x\n"}, .output = START},
       {.name = "-Exit", .scenario = {.input = "-Exit\n"}, .output = START},
@@ -29,37 +30,47 @@ TEST(ShellTest, InteractiveMode) {
        .output = START + " Invalid Command: x1 \n" + P + " Invalid Command: exits \n" + P +
                  " Invalid Command: --x \n" + P + " Invalid Command: ex \n" + P +
                  " Invalid Command: foo \n" + P},
-      {.name = "empty and blank lines", .scenario = {.input = "\n   \n\t\x01\nx\n"},
+      {.name = "empty and blank lines",
+       .scenario = {.input = "\n   \n\t\x01\nx\n"},
        .output = START + P + P + P},
-      {.name = "carriage returns at the prompt", .scenario = {.input = "foo\r\nx\r\n"},
+      {.name = "carriage returns at the prompt",
+       .scenario = {.input = "foo\r\nx\r\n"},
        .output = START + " Invalid Command: foo \n" + P},
-      {.name = "help forms", .scenario = {.input = "h\nHELP extra\n-h\n-Help\nx\n"},
+      {.name = "help forms",
+       .scenario = {.input = "h\nHELP extra\n-h\n-Help\nx\n"},
        .output = START + HELP + P + HELP + P + HELP + P + HELP + P},
       {.name = "a line of 201 characters is two command lines",
        .scenario = {.input = "l " + std::string(199, 'b') + "\nx\n"},
        .output = START + " LIST: File " + std::string(198, 'b') + " not Found\n" + P +
                  " Invalid Command: b \n" + P},
       {.name = "a line of exactly 200 characters is followed by an empty piece",
-       .scenario = {.input = help_padded + "\nx\n"}, .output = START + HELP + P + P},
+       .scenario = {.input = help_padded + "\nx\n"},
+       .output = START + HELP + P + P},
       {.name = "a verb of 200 characters is dropped silently",
-       .scenario = {.input = std::string(200, 'v') + "\nx\n"}, .output = START + P + P},
+       .scenario = {.input = std::string(200, 'v') + "\nx\n"},
+       .output = START + P + P},
       {.name = "a verb of 199 characters is an invalid command",
        .scenario = {.input = std::string(199, 'v') + "\nx\n"},
        .output = START + " Invalid Command: " + std::string(199, 'v') + " \n" + P},
-      {.name = "recognised file verbs", .scenario = {.input = "c\ni\nl\np\nu\nx\n"},
+      {.name = "recognised file verbs",
+       .scenario = {.input = "c\ni\nl\np\nu\nx\n"},
        .output = START + " CHECK Command requires the name of a file\n" + P +
                  " INCLUDE Command requires the name of a paged file\n"
                  "   Syntax: include paged_file_name output_include_file\n" +
-                 P + " LIST Command requires the name of a paged file\n"
+                 P +
+                 " LIST Command requires the name of a paged file\n"
                  "   Syntax: list paged_file_name\n" +
-                 P + " PAGE Command requires the name of the paged file and include file\n"
+                 P +
+                 " PAGE Command requires the name of the paged file and include file\n"
                  "   Syntax: page [@include_file_name|file_name]+ paged_file_name\n" +
-                 P + " UNPAGE Command requires the name of a paged file\n"
-                 "   Syntax: unpage paged_file_name\n" + P},
+                 P +
+                 " UNPAGE Command requires the name of a paged file\n"
+                 "   Syntax: unpage paged_file_name\n" +
+                 P},
       {.name = "interactive mode exits 0 after failures",
        .scenario = {.input = "list nothing.pag\nbogus\n"},
-       .output = START + " LIST: File nothing.pag not Found\n" + P +
-                 " Invalid Command: bogus \n" + P},
+       .output =
+           START + " LIST: File nothing.pag not Found\n" + P + " Invalid Command: bogus \n" + P},
   });
 }
 
@@ -69,26 +80,41 @@ TEST(ShellTest, OneShotMode) {
       {.name = "-H with words", .scenario = {.args = {"-H", "x", "y"}}, .output = HELP},
       {.name = "exit does nothing", .scenario = {.args = {"exit"}}, .output = ""},
       {.name = "x with words", .scenario = {.args = {"X", "more"}}, .output = ""},
-      {.name = "invalid command", .scenario = {.args = {"Foo"}},
-       .output = " Invalid Command: foo \n", .status = 2},
-      {.name = "two hyphens", .scenario = {.args = {"--list", "a"}},
-       .output = " Invalid Command: --list \n", .status = 2},
-      {.name = "quoted verb keeps its quotes", .scenario = {.args = {"\"list", "a\""}},
-       .output = " Invalid Command: \"list a\" \n", .status = 2},
-      {.name = "usage lines", .scenario = {.args = {"list"}},
+      {.name = "invalid command",
+       .scenario = {.args = {"Foo"}},
+       .output = " Invalid Command: foo \n",
+       .status = 2},
+      {.name = "two hyphens",
+       .scenario = {.args = {"--list", "a"}},
+       .output = " Invalid Command: --list \n",
+       .status = 2},
+      {.name = "quoted verb keeps its quotes",
+       .scenario = {.args = {"\"list", "a\""}},
+       .output = " Invalid Command: \"list a\" \n",
+       .status = 2},
+      {.name = "usage lines",
+       .scenario = {.args = {"list"}},
        .output = " LIST Command requires the name of a paged file\n"
                  "   Syntax: list paged_file_name\n",
        .status = 2},
-      {.name = "verb lowered, words keep case", .scenario = {.args = {"-LIST", "Missing.PAG"}},
-       .output = " LIST: File Missing.PAG not Found\n", .status = 1},
+      {.name = "verb lowered, words keep case",
+       .scenario = {.args = {"-LIST", "Missing.PAG"}},
+       .output = " LIST: File Missing.PAG not Found\n",
+       .status = 1},
       {.name = "an argument of 201 characters ends silently",
-       .scenario = {.args = {"list", std::string(201, 'a')}}, .output = "", .status = 1},
+       .scenario = {.args = {"list", std::string(201, 'a')}},
+       .output = "",
+       .status = 1},
       {.name = "a verb of 200 characters ends silently",
-       .scenario = {.args = {std::string(200, 'v')}}, .output = "", .status = 1},
+       .scenario = {.args = {std::string(200, 'v')}},
+       .output = "",
+       .status = 1},
       {.name = "arguments are split again at blanks",
        .scenario = {.args = {"check", "two words"}},
-       .output = " CHECK: File two not Found\n", .status = 1},
-      {.name = "standard input is not read", .scenario = {.args = {"help"}, .input = "x\n"},
+       .output = " CHECK: File two not Found\n",
+       .status = 1},
+      {.name = "standard input is not read",
+       .scenario = {.args = {"help"}, .input = "x\n"},
        .output = HELP},
   });
 }

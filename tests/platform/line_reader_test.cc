@@ -53,14 +53,14 @@ struct Case {
 };
 
 const Case CASES[] = {
-    {"empty file", "", {}, {""}},
+    {"empty file", "", {}, {}},
     {"single line feed", "\n", {}, {""}},
     {"no final line feed", "abc", {"abc"}, {"abc"}},
     {"final line feed", "abc\n", {"abc"}, {"abc"}},
     {"final empty line hidden", "abc\n\n", {"abc"}, {"abc", ""}},
     {"two final empty lines", "abc\n\n\n", {"abc", ""}, {"abc", "", ""}},
     {"carriage returns and ctrl-z dropped", "a\rb\r\nc\x1a\r\n", {"ab", "c"}, {"ab", "c"}},
-    {"only carriage returns", "\r\r", {}, {""}},
+    {"only carriage returns", "\r\r", {}, {}},
     {"form feed after line feed skipped", "a\n\fb\n", {"a", "b"}, {"a", "b"}},
     {"form feed after CR LF skipped", "a\r\n\fb\r\n", {"a", "b"}, {"a", "b"}},
     {"form feed inside a line splits it", "ab\fcd\n", {"ab", "cd"}, {"ab", "cd"}},
@@ -70,18 +70,23 @@ const Case CASES[] = {
     {"lone form feed", "\f", {}, {""}},
     {"line feed then form feed at end", "a\n\f", {"a"}, {"a"}},
     {"tabs and controls kept", "\ta\x01\x7f\xff\n", {"\ta\x01\x7f\xff"}, {"\ta\x01\x7f\xff"}},
-    {"199", std::string(199, 'a') + "\nz", {std::string(199, 'a'), "z"},
+    {"199",
+     std::string(199, 'a') + "\nz",
+     {std::string(199, 'a'), "z"},
      {std::string(199, 'a'), "z"}},
     {"200 then more", A200 + "\nz\n", {A200, "", "z"}, {A200, "", "z"}},
     {"200 at the end", A200 + "\n", {A200}, {A200, ""}},
     {"200 without line feed", A200, {A200}, {A200, ""}},
     {"201", A200 + "b\n", {A200, "b"}, {A200, "b"}},
     {"400", A200 + A200 + "\nz", {A200, A200, "", "z"}, {A200, A200, "", "z"}},
-    {"450", A200 + A200 + std::string(50, 'c'), {A200, A200, std::string(50, 'c')},
+    {"450",
+     A200 + A200 + std::string(50, 'c'),
+     {A200, A200, std::string(50, 'c')},
      {A200, A200, std::string(50, 'c')}},
-    {"carriage return splitting a 200 line", std::string(100, 'a') + "\r" +
-                                                 std::string(100, 'a') + "\r\nz",
-     {A200, "", "z"}, {A200, "", "z"}},
+    {"carriage return splitting a 200 line",
+     std::string(100, 'a') + "\r" + std::string(100, 'a') + "\r\nz",
+     {A200, "", "z"},
+     {A200, "", "z"}},
 };
 
 TEST(LineReaderTest, LineRules) {
