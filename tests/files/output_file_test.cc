@@ -1,0 +1,129 @@
+#include "files/output_file.h"
+
+#include <filesystem>
+
+#include "file_fixture.h"
+#include "files/input_file.h"
+#include "platform/failure.h"
+
+namespace veskan {
+namespace {
+
+using OutputFileTest = FileFixture;
+
+TEST_F(OutputFileTest, WritesLinesWithCarriageReturnAndLineFeed) {
+  OutputFile output(file_system_, console());
+  EXPECT_THROW(output.write("x"), OutputFile::FileNotOpen);
+  EXPECT_THROW(output.close(), OutputFile::FileNotOpen);
+  write("f", "old contents that are replaced\n");
+  output.open(path("f"));
+  EXPECT_THROW(output.open(path("g")), OutputFile::FileAlreadyOpen);
+  output.write("");
+  output.write(convert("line"));
+  EXPECT_THROW(output.write(std::string(201, 'w')), RangeError);
+  output.close();
+  EXPECT_EQ(read("f"), "\r\nline\r\n");
+  EXPECT_THROW(output.close(), OutputFile::FileNotOpen);
+  EXPECT_FALSE(std::filesystem::exists(path("g")));
+}
+
+TEST_F(OutputFileTest, BufferedBytesReachTheFileBeforeTheConsoleIsUsed) {
+  OutputFile output(file_system_, console());
+  output.open(path("f"));
+  output.write("first");
+  EXPECT_EQ(read("f"), "");
+  console().write("progress");
+  EXPECT_EQ(read("f"), "first\r\n");
+  output.close();
+}
+
+TEST_F(OutputFileTest, DiskFullAtTheFlushPointAndTheHandleStillCloses) {
+  OutputFile output(file_system_, console());
+  output.open("/dev/full");
+  output.write("lost");
+  EXPECT_THROW(console().write(" Adding x"), OutputFile::DiskFull);
+  output.write("lost again");
+  EXPECT_THROW(output.close(), OutputFile::DiskFull);
+  EXPECT_FALSE(output.isOpen());
+  output.open(path("next"));
+  output.close();
+  EXPECT_EQ(consoleOutput(), "");
+}
+
+TEST_F(OutputFileTest, RefusedNamesRaiseCannotCreateWithoutDialogue) {
+  OutputFile output(file_system_, console());
+  EXPECT_THROW(output.open(folder_.string()), OutputFile::CannotCreateFile);
+  EXPECT_EQ(consoleOutput(), "");
+}
+
+TEST_F(OutputFileTest, NewNameDialogue) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::string console;
+    std::string created;  // empty: the open fails
+  } cases[] = {
+      {"good answer", "answer\n", " Cannot create NAME\n Enter New File Name: ", "answer"},
+      {"second bad answer", "nodir/b\nanswer\n",
+       " Cannot create NAME\n Enter New File Name:  Cannot create nodir/b\n Enter New File Name: ",
+       "answer"},
+      {"empty answer", "\nanswer\n",
+       " Cannot create NAME\n Enter New File Name:  Cannot create \n Enter New File Name: ",
+       "answer"},
+      {"81 characters", std::string(81, 'a') + "\n",
+       " Cannot create NAME\n Enter New File Name: ", std::string(80, 'a')},
+      {"end of input", "", " Cannot create NAME\n Enter New File Name: ", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setInput(c.input);
+    OutputFile output(file_system_, console());
+    const std::string bad = path("nodir/x");
+    ASSERT_EQ(::chdir(folder_.c_str()), 0);
+    if (c.created.empty()) {
+      EXPECT_THROW(output.open(bad), platform::EndError);
+    } else {
+      output.open(bad);
+      output.close();
+      EXPECT_TRUE(std::filesystem::exists(path(c.created)));
+    }
+    std::string expected = c.console;
+    expected.replace(expected.find("NAME"), 4, bad);
+    EXPECT_EQ(consoleOutput(), expected);
+  }
+}
+
+TEST_F(OutputFileTest, PendingRestOfALongAnswerIsTheNextConsoleLine) {
+  setInput(std::string(80, 'n') + "rest\n");
+  ASSERT_EQ(::chdir(folder_.c_str()), 0);
+  OutputFile output(file_system_, console());
+  output.open(path("nodir/x"));
+  output.close();
+  Line line;
+  console().readLine(line);
+  EXPECT_EQ(convert(line), "rest");
+}
+
+TEST_F(OutputFileTest, OpenFilesExcludeEachOther) {
+  write("f", "keep\n");
+  std::filesystem::create_symlink(path("f"), path("link"));
+  std::filesystem::create_directory(path("sub"));
+  InputFile input(file_system_);
+  OutputFile output(file_system_, console());
+  input.open(path("f"));
+  for (const std::string& name : {path("f"), path("link"), path("sub/../f")}) {
+    EXPECT_THROW(output.open(name), OutputFile::CannotCreateFile) << name;
+  }
+  input.close();
+  EXPECT_EQ(read("f"), "keep\n");
+
+  output.open(path("link"));
+  EXPECT_THROW(input.open(path("f")), platform::UseError);
+  output.close();
+  input.open(path("f"));
+  input.close();
+  EXPECT_EQ(read("f"), "");
+}
+
+}  // namespace
+}  // namespace veskan
