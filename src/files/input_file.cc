@@ -6,7 +6,7 @@ namespace veskan {
 namespace {
 
 // Large reads keep the number of system calls far below the number of lines.
-constexpr std::size_t READ_BUFFER_SIZE = 128 * 1024;
+constexpr std::size_t READ_BUFFER_SIZE = std::size_t{128} * 1024;
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 namespace veskan {
 namespace {
 
-constexpr std::size_t WRITE_BUFFER_SIZE = 128 * 1024;
+constexpr std::size_t WRITE_BUFFER_SIZE = std::size_t{128} * 1024;
 
 }  // namespace
 

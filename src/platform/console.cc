@@ -10,7 +10,7 @@ namespace veskan::platform {
 namespace {
 
 constexpr std::size_t INPUT_BUFFER_SIZE = 4096;
-constexpr std::size_t OUTPUT_FLUSH_SIZE = 64 * 1024;
+constexpr std::size_t OUTPUT_FLUSH_SIZE = std::size_t{64} * 1024;
 
 }  // namespace
 
