@@ -1,5 +1,6 @@
 #include <string>
 
+#include "paged/checksum_sum.h"
 #include "paged/paged_file.h"
 #include "platform/failure.h"
 #include "text/join.h"
@@ -23,13 +24,7 @@ CommandOutcome PagedFile::computeChecksum(int word_count, const LineList& words)
     std::int16_t sum = 0;
     while (!input_file_.endOfFile()) {
       input_file_.read(current_line_);
-      for (char c : current_line_.view()) {
-        const int code = static_cast<unsigned char>(c);
-        if (code <= 32) continue;
-        if (sum + code > 32767) throw ArithmeticOverflow();
-        sum = static_cast<std::int16_t>(sum + code);
-        if (sum >= 128) sum = static_cast<std::int16_t>(sum - 128);
-      }
+      sum = addToChecksum(sum, current_line_.view());
     }
     input_file_.close();
     console_.writeLine(

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/failure.h"
 
 namespace veskan::platform {
@@ -25,10 +29,38 @@ bool isSpecial(char c) {
   return SPECIAL[static_cast<unsigned char>(c)];
 }
 
+// The first byte in [p, limit) that the line rules treat specially, or limit. Text is
+// mostly plain bytes, so sixteen of them are tested at once where the processor allows.
+const char* findSpecial(const char* p, const char* limit) {
+#if defined(__SSE2__)
+  const __m128i line_feed = _mm_set1_epi8(LINE_FEED);
+  const __m128i form_feed = _mm_set1_epi8(FORM_FEED);
+  const __m128i carriage_return = _mm_set1_epi8(CARRIAGE_RETURN);
+  const __m128i ctrl_z = _mm_set1_epi8(CTRL_Z);
+  const __m128i highest_special = _mm_set1_epi8(CTRL_Z);
+  while (limit - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Every special byte is at most 26, so most blocks are passed by one comparison.
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_special), bytes);
+    if (_mm_movemask_epi8(low) != 0) {
+      const __m128i ends =
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, line_feed), _mm_cmpeq_epi8(bytes, form_feed));
+      const __m128i dropped =
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, carriage_return), _mm_cmpeq_epi8(bytes, ctrl_z));
+      const int mask = _mm_movemask_epi8(_mm_or_si128(ends, dropped));
+      if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+    p += 16;
+  }
+#endif
+  while (p != limit && !isSpecial(*p)) ++p;
+  return p;
+}
+
 }  // namespace
 
 LineReader::LineReader(std::size_t buffer_size)
-    : buffer_(std::make_unique<char[]>(buffer_size)), buffer_size_(buffer_size) {}
+    : buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)), buffer_size_(buffer_size) {}
 
 void LineReader::start(ByteSource& source) {
   source_ = &source;
@@ -94,8 +126,7 @@ void LineReader::pop() {
 int LineReader::copyPlainRun(Line& line, int room) {
   const char* begin = buffer_.get() + position_;
   const char* limit = begin + std::min(end_ - position_, static_cast<std::size_t>(room));
-  const char* p = begin;
-  while (p != limit && !isSpecial(*p)) ++p;
+  const char* p = findSpecial(begin, limit);
   const auto copied = static_cast<int>(p - begin);
   if (copied > 0) {
     std::memcpy(line.chars.data() + line.length, begin, static_cast<std::size_t>(copied));
@@ -109,7 +140,21 @@ int LineReader::copyPlainRun(Line& line, int room) {
 void LineReader::read(Line& line, int capacity) {
   line.length = 0;
   while (line.length < capacity) {
-    if (queued_count_ == 0 && copyPlainRun(line, capacity - line.length) > 0) continue;
+    if (queued_count_ == 0) {
+      const int copied = copyPlainRun(line, capacity - line.length);
+      // Fast path for the usual line ends, a line feed or a carriage return and a line feed
+      // right after the run; the carriage return is dropped in any case.
+      if (line.length < capacity && position_ != end_) {
+        std::size_t at = position_;
+        if (buffer_[at] == CARRIAGE_RETURN && at + 1 != end_) ++at;
+        if (buffer_[at] == LINE_FEED) {
+          position_ = at + 1;
+          previous_ = Previous::LINE_FEED;
+          return;
+        }
+      }
+      if (copied > 0) continue;
+    }
     const Event event = peek(0);
     if (event.kind == Kind::END) {
       if (line.length == 0) throw EndError();
@@ -126,6 +171,8 @@ void LineReader::read(Line& line, int capacity) {
 }
 
 bool LineReader::endOfFile() {
+  // Fast path: a plain byte next means a line with characters is left.
+  if (queued_count_ == 0 && position_ != end_ && !isSpecial(buffer_[position_])) return false;
   const Kind first = peek(0).kind;
   if (first != Kind::LINE_END) return first == Kind::END;
   return peek(1).kind == Kind::END;

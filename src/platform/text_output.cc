@@ -9,7 +9,7 @@ namespace veskan::platform {
 TextOutput::TextOutput(FileSystem& file_system, Console& console, std::size_t buffer_size)
     : file_system_(file_system),
       console_(console),
-      buffer_(std::make_unique<char[]>(buffer_size)),
+      buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)),
       buffer_size_(buffer_size) {}
 
 void TextOutput::create(std::string_view name) {

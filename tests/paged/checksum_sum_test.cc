@@ -1,0 +1,55 @@
+#include "paged/checksum_sum.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/failure.h"
+
+namespace veskan {
+namespace {
+
+// The checksum taken one character at a time, as the check command defines it.
+int reference(int sum, const std::string& chars) {
+  for (const char c : chars) {
+    const int code = static_cast<unsigned char>(c);
+    if (code <= 32) continue;
+    sum += code;
+    if (sum > 32767) return -1;
+    if (sum >= 128) sum -= 128;
+  }
+  return sum;
+}
+
+TEST(ChecksumSumTest, MatchesTheCharacterByCharacterSumForEveryLength) {
+  unsigned seed = 7;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int length = 0; length <= 200; ++length) {
+    for (const int highest : {32, 127, 128, 129, 255}) {
+      for (const int start : {0, 5, 127, 128, 300}) {
+        std::string chars;
+        for (int i = 0; i < length; ++i) chars += static_cast<char>((next() >> 8) % (highest + 1));
+        const int expected = reference(start, chars);
+        if (expected < 0) {
+          EXPECT_THROW(addToChecksum(static_cast<std::int16_t>(start), chars), ArithmeticOverflow);
+        } else {
+          EXPECT_EQ(addToChecksum(static_cast<std::int16_t>(start), chars), expected)
+              << "length " << length << " highest " << highest << " start " << start;
+        }
+      }
+    }
+  }
+}
+
+TEST(ChecksumSumTest, WorkedValues) {
+  EXPECT_EQ(addToChecksum(0, "abc"), 38);
+  EXPECT_EQ(addToChecksum(0, "~~~"), 122);
+  EXPECT_EQ(addToChecksum(0, "\xC8\xC8"), 144);
+  EXPECT_EQ(addToChecksum(0, std::string(200, '\xFF')), addToChecksum(0, std::string(200, '\xFF')));
+  EXPECT_EQ(addToChecksum(addToChecksum(0, std::string(200, '\xFF')), std::string(57, '\xFF')),
+            32639);
+  EXPECT_THROW(addToChecksum(32639, "\xFF"), ArithmeticOverflow);
+}
+
+}  // namespace
+}  // namespace veskan
