@@ -25,10 +25,10 @@ TEST(ChecksumSumTest, MatchesTheCharacterByCharacterSumForEveryLength) {
   unsigned seed = 7;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   for (int length = 0; length <= 200; ++length) {
-    for (const int highest : {32, 127, 128, 129, 255}) {
+    for (const unsigned highest : {32u, 127u, 128u, 129u, 255u}) {
       for (const int start : {0, 5, 127, 128, 300}) {
         std::string chars;
-        for (int i = 0; i < length; ++i) chars += static_cast<char>((next() >> 8) % (highest + 1));
+        for (int i = 0; i < length; ++i) chars += static_cast<char>((next() >> 8) % (highest + 1u));
         const int expected = reference(start, chars);
         if (expected < 0) {
           EXPECT_THROW(addToChecksum(static_cast<std::int16_t>(start), chars), ArithmeticOverflow);
