@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,11 @@ Console::Console(int input_fd, int output_fd)
     : input_fd_(input_fd), output_fd_(output_fd), input_(input_fd), reader_(INPUT_BUFFER_SIZE) {
   reader_.start(input_);
   pending_output_.reserve(OUTPUT_FLUSH_SIZE);
+  struct stat info {};
+  if (::fstat(output_fd, &info) == 0) {
+    output_device_ = info.st_dev;
+    output_inode_ = info.st_ino;
+  }
 }
 
 Console::~Console() {
@@ -70,6 +76,11 @@ void Console::flush() {
 
 bool Console::inputIsTerminal() const {
   return ::isatty(input_fd_) == 1;
+}
+
+bool Console::outputIsSameFileAs(int fd) const {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && info.st_dev == output_device_ && info.st_ino == output_inode_;
 }
 
 }  // namespace veskan::platform

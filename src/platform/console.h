@@ -3,6 +3,8 @@
 // at a time under the program's line rules.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,6 +32,9 @@ class Console {
   void flush();
   /// True when standard input is a terminal.
   bool inputIsTerminal() const;
+  /// True when fd is the very file that standard output writes to, so that the order of
+  /// the bytes written to both is seen in one place.
+  bool outputIsSameFileAs(int fd) const;
 
   /// Runs hook before every write and read, so that an output file can hand its own
   /// buffered bytes to the system first and the order of all output is kept.
@@ -42,6 +47,8 @@ class Console {
 
   int input_fd_;
   int output_fd_;
+  dev_t output_device_ = 0;
+  ino_t output_inode_ = 0;
   DescriptorSource input_;
   LineReader reader_;
   std::string pending_output_;

@@ -16,6 +16,7 @@ void TextOutput::create(std::string_view name) {
   if (isOpen()) throw StatusError();
   file_ = file_system_.create(name);
   used_ = 0;
+  shares_console_file_ = console_.outputIsSameFileAs(file_.fd());
 }
 
 void TextOutput::close() {
@@ -34,7 +35,7 @@ void TextOutput::write(std::string_view bytes) {
   if (bytes.size() > buffer_size_ - used_) {
     flush();
     if (bytes.size() > buffer_size_) {
-      console_.flush();
+      if (shares_console_file_) console_.flush();
       writeAll(file_.fd(), bytes);
       return;
     }
@@ -47,7 +48,7 @@ void TextOutput::flush() {
   if (used_ == 0 || !isOpen()) return;
   const std::size_t used = used_;
   used_ = 0;
-  console_.flush();
+  if (shares_console_file_) console_.flush();
   writeAll(file_.fd(), {buffer_.get(), used});
 }
 

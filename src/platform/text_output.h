@@ -1,7 +1,7 @@
 // A text file handle for writing: closed or open on one created file. Bytes are buffered;
 // they are handed to the system when the buffer is full, at flush() and at close(). The
-// console's buffered output is always handed over first, so the order of all output is the
-// order in which it was written.
+// console's buffered output is handed over first when both are the same file, so the order
+// of all output is the order in which it was written.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +36,7 @@ class TextOutput {
   std::unique_ptr<char[]> buffer_;
   std::size_t buffer_size_;
   std::size_t used_ = 0;
+  bool shares_console_file_ = false;
 };
 
 }  // namespace veskan::platform
