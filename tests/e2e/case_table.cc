@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
 namespace veskan::testing {
 
 const std::string HELP =
@@ -19,6 +23,46 @@ const std::string HELP =
     "  unpage or u - extract components from paged file\n"
     "                  Syntax: unpage paged_file_name\n";
 
+namespace {
+
+// The relative name of every regular file below folder.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    files[std::filesystem::relative(entry.path(), folder).string()] = "";
+  }
+  return files;
+}
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Fails for every file that changed or appeared although the case did not expect it to.
+void expectNothingElseChanged(const Case& c, const Outcome& outcome) {
+  std::vector<std::string> allowed = c.may_change;
+  for (const auto& [name, bytes] : c.expected_files) allowed.push_back(name);
+  std::map<std::string, std::string> before;
+  for (const auto& [name, bytes] : c.scenario.files) before[name] = bytes;
+  for (const auto& [name, unused] : snapshot(outcome.folder() / "work")) {
+    if (listed(allowed, name)) continue;
+    const auto it = before.find(name);
+    if (it == before.end()) {
+      ADD_FAILURE() << name << " appeared";
+    } else {
+      EXPECT_EQ(outcome.file(name), it->second) << name << " changed";
+    }
+  }
+  for (const auto& [name, bytes] : before) {
+    if (!listed(allowed, name) && !listed(c.absent, name)) {
+      EXPECT_TRUE(outcome.file(name).has_value()) << name << " disappeared";
+    }
+  }
+}
+
+}  // namespace
+
 void runCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -33,6 +77,7 @@ void runCases(const std::vector<Case>& cases) {
       }
     }
     for (const auto& name : c.absent) EXPECT_FALSE(outcome.file(name).has_value()) << name;
+    expectNothingElseChanged(c, outcome);
   }
 }
 

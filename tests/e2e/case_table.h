@@ -16,6 +16,9 @@ struct Case {
   int status = 0;
   Files expected_files{};             ///< files that must hold exactly these bytes afterwards
   std::vector<std::string> absent{};  ///< files that must not exist afterwards
+  /// Files that may change or appear without a check of their bytes. Every other file in
+  /// the folder must be left exactly as it was, and no other file may appear.
+  std::vector<std::string> may_change{};
 };
 
 /// Runs every case and checks output, status and files.

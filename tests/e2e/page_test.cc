@@ -111,7 +111,8 @@ TEST(PageTest, IncludeFiles) {
                     .args = {"page", "@outer.inc", "out.pag"}},
        .output = "Include File @inner.inc not Found\n"
                  " Unexpected Error During Processing of Component File \n",
-       .status = 1},
+       .status = 1,
+       .expected_files = {{"out.pag", ""}}},
       {.name = "an include file that names itself nests 40 deep and ends silently",
        .scenario = {.files = with(AB, {{"self.inc", "a.txt\n@self.inc\nb.txt\n"}}),
                     .args = {"page", "@self.inc", "b.txt", "out.pag"}},
