@@ -113,7 +113,8 @@ TEST(IncludeTest, Generation) {
                     .input = "include p set.inc\npage @set.inc q\nx\n"},
        .output = START + AB_LISTED + PROMPT +
                  " Adding a.txt -- 2 Lines\n Adding b.txt -- 0 Lines\n" + PROMPT,
-       .expected_files = {{"q", AB_PAGED}}},
+       .expected_files = {{"q", AB_PAGED},
+                          {"set.inc", crlf({"-- Include file for p", "a.txt", "b.txt"})}}},
   });
 }
 
@@ -164,7 +165,8 @@ TEST(UnpageTest, Unpaging) {
                     .args = {"unpage", "p"}},
        .output = " Extracting a.txt -- 1 Lines\n UNPAGE: Cannot create p\n",
        .status = 1,
-       .expected_files = {{"p", component("a.txt", {"x"}) + component("p", {"y"})}}},
+       .expected_files = {{"p", component("a.txt", {"x"}) + component("p", {"y"})},
+                          {"a.txt", "x\r\n"}}},
       {.name = "a component named like a folder",
        .scenario = {.files = {{"p", component("d", {"x"})}},
                     .folders = {"d"},
