@@ -51,6 +51,7 @@ Outcome run(const Scenario& scenario) {
   fs::create_directories(work);
   for (const auto& [name, bytes] : scenario.files) writeFile(work / name, bytes);
   for (const auto& name : scenario.folders) fs::create_directories(work / name);
+  for (const auto& [name, target] : scenario.links) fs::create_symlink(target, work / name);
   writeFile(folder / "stdin", scenario.input);
 
   std::vector<std::string> args{VESKAN_BINARY};

@@ -16,6 +16,7 @@ using Args = std::vector<std::string>;
 struct Scenario {
   Files files{};                       ///< created before the run, folders as needed
   std::vector<std::string> folders{};  ///< empty folders created before the run
+  Files links{};                       ///< symbolic links to create: name, then target
   Args args{};                         ///< no arguments: interactive mode
   std::string input{};                 ///< standard input
 };
