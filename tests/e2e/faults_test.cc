@@ -92,6 +92,32 @@ TEST(FaultsTest, FilesThatAreNotWhatTheyShouldBe) {
   });
 }
 
+// Include files i0 to i{depth - 1}, each naming component c{k} and then the next file.
+Files includeChain(int depth) {
+  Files files;
+  for (int k = 0; k < depth; ++k) {
+    files.push_back({"c" + std::to_string(k), "line\n"});
+    const std::string next = k + 1 < depth ? "@i" + std::to_string(k + 1) + "\n" : "";
+    files.push_back({"i" + std::to_string(k), "c" + std::to_string(k) + "\n" + next});
+  }
+  return files;
+}
+
+TEST(FaultsTest, IncludeTreesFortyDeep) {
+  std::string added;
+  for (int k = 0; k < 40; ++k) added += " Adding c" + std::to_string(k) + " -- 1 Lines\n";
+  runCases({
+      {.name = "a chain of 40 include files is read to its end",
+       .scenario = {.files = includeChain(40), .args = {"page", "@i0", "o"}},
+       .output = added,
+       .may_change = {"o"}},
+      {.name = "a chain of 41 ends silently at the 41st",
+       .scenario = {.files = includeChain(41), .args = {"page", "@i0", "c0", "o"}},
+       .output = added + " Adding c0 -- 1 Lines\n",
+       .may_change = {"o"}},
+  });
+}
+
 TEST(FaultsTest, HostileNamesInAPagedFile) {
   const std::string name197(197, 'n');
   const std::string name198(198, 'n');
