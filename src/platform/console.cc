@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
+#include "platform/edited_input.h"
 #include "platform/failure.h"
 
 namespace veskan::platform {
@@ -26,9 +28,15 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
-Console::Console(int input_fd, int output_fd)
-    : input_fd_(input_fd), output_fd_(output_fd), input_(input_fd), reader_(INPUT_BUFFER_SIZE) {
-  reader_.start(input_);
+Console::Console(int input_fd, int output_fd, bool line_editing)
+    : input_fd_(input_fd), output_fd_(output_fd), reader_(INPUT_BUFFER_SIZE) {
+  editing_ = line_editing && lineEditingAvailable() && ::isatty(input_fd) == 1;
+  if (editing_) {
+    input_ = std::make_unique<EditedInput>(held_prompt_);
+  } else {
+    input_ = std::make_unique<DescriptorSource>(input_fd);
+  }
+  reader_.start(*input_);
   pending_output_.reserve(OUTPUT_FLUSH_SIZE);
   struct stat info {};
   if (::fstat(output_fd, &info) == 0) {
@@ -60,8 +68,25 @@ void Console::writeLine(std::string_view text) {
 
 void Console::readLine(Line& line, int capacity) {
   beforeUse();
+  if (!editing_) {
+    flush();
+    reader_.read(line, capacity);
+    return;
+  }
+  // The line editor shows the unfinished output line itself, as its prompt. When the read
+  // needs no new line from the terminal, that text is written as usual, in the same order.
+  const std::size_t line_start = pending_output_.rfind('\n') + 1;
+  held_prompt_ = pending_output_.substr(line_start);
+  pending_output_.resize(line_start);
   flush();
-  reader_.read(line, capacity);
+  try {
+    reader_.read(line, capacity);
+  } catch (...) {
+    pending_output_ = std::exchange(held_prompt_, std::string());
+    throw;
+  }
+  pending_output_ = std::exchange(held_prompt_, std::string());
+  flush();
 }
 
 void Console::flush() {

@@ -1,11 +1,13 @@
 // Standard input and output as the program's console. Output is buffered and handed to the
 // system before every read, when the buffer is full and at flush(). Input is read one line
-// at a time under the program's line rules.
+// at a time under the program's line rules; from a terminal, optionally with line editing,
+// which shows the start of the current output line (the prompt) itself.
 #pragma once
 
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,7 +18,8 @@ namespace veskan::platform {
 
 class Console {
  public:
-  Console(int input_fd, int output_fd);
+  /// With line_editing, a terminal on input_fd is read through the line editor.
+  Console(int input_fd, int output_fd, bool line_editing = false);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
   ~Console();
@@ -49,7 +52,9 @@ class Console {
   int output_fd_;
   dev_t output_device_ = 0;
   ino_t output_inode_ = 0;
-  DescriptorSource input_;
+  std::string held_prompt_;  // the start of the current output line, shown by the line editor
+  std::unique_ptr<ByteSource> input_;
+  bool editing_ = false;
   LineReader reader_;
   std::string pending_output_;
   std::function<void()> before_use_;

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   using namespace veskan;
   int status = static_cast<int>(ExitStatus::FAILURE);
   try {
-    platform::Console console(0, 1);
+    platform::Console console(0, 1, /*line_editing=*/true);
     platform::FileSystem file_system;
     Cli cli(platform::commandTail(argc, argv));
     InputFile input_file(file_system);
