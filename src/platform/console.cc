@@ -68,25 +68,39 @@ void Console::writeLine(std::string_view text) {
 
 void Console::readLine(Line& line, int capacity) {
   beforeUse();
-  if (!editing_) {
-    flush();
-    reader_.read(line, capacity);
-    return;
+  if (editing_) {
+    // The line editor shows the unfinished output line itself, as its prompt. When the read
+    // needs no new line from the terminal, that text is written as usual, in the same order.
+    const std::size_t line_start = pending_output_.rfind('\n') + 1;
+    held_prompt_ = pending_output_.substr(line_start);
+    pending_output_.resize(line_start);
   }
-  // The line editor shows the unfinished output line itself, as its prompt. When the read
-  // needs no new line from the terminal, that text is written as usual, in the same order.
-  const std::size_t line_start = pending_output_.rfind('\n') + 1;
-  held_prompt_ = pending_output_.substr(line_start);
-  pending_output_.resize(line_start);
-  flush();
+  flushBeforeRead();
   try {
     reader_.read(line, capacity);
+  } catch (const DeviceError&) {
+    // Input that cannot be read any more (a closed descriptor, say) has ended.
+    restoreHeldPrompt();
+    throw EndError();
   } catch (...) {
-    pending_output_ = std::exchange(held_prompt_, std::string());
+    restoreHeldPrompt();
     throw;
   }
-  pending_output_ = std::exchange(held_prompt_, std::string());
-  flush();
+  restoreHeldPrompt();
+  flushBeforeRead();
+}
+
+void Console::restoreHeldPrompt() {
+  if (!held_prompt_.empty()) pending_output_ = std::exchange(held_prompt_, std::string());
+}
+
+// Output that cannot be written is lost, but the read goes on: otherwise a session whose
+// output is gone would prompt for ever without reading to the end of its input.
+void Console::flushBeforeRead() {
+  try {
+    flush();
+  } catch (const Failure&) {
+  }
 }
 
 void Console::flush() {

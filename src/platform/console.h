@@ -44,6 +44,8 @@ class Console {
   void setBeforeUse(std::function<void()> hook) { before_use_ = std::move(hook); }
 
  private:
+  void restoreHeldPrompt();
+  void flushBeforeRead();
   void beforeUse() {
     if (before_use_) before_use_();
   }

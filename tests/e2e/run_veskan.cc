@@ -65,11 +65,13 @@ Outcome run(const Scenario& scenario) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = ::open(in_path.c_str(), O_RDONLY);
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string& out_name = scenario.output_to.empty() ? out_path : scenario.output_to;
+    const int out = ::open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
         ::chdir(work.c_str()) != 0) {
       ::_exit(127);
     }
+    if (scenario.input_closed) ::close(0);
     ::alarm(60);
     ::execv(argv[0], argv.data());
     ::_exit(127);

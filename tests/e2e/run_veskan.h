@@ -19,6 +19,8 @@ struct Scenario {
   Files links{};                       ///< symbolic links to create: name, then target
   Args args{};                         ///< no arguments: interactive mode
   std::string input{};                 ///< standard input
+  bool input_closed = false;           ///< start with standard input closed instead
+  std::string output_to{};             ///< write standard output here instead of capturing it
 };
 
 class Outcome {

@@ -74,6 +74,15 @@ TEST(ShellTest, InteractiveMode) {
   });
 }
 
+TEST(ShellTest, LostStandardStreamsEndTheSession) {
+  runCases({
+      {.name = "standard input closed", .scenario = {.input_closed = true}, .output = START},
+      {.name = "standard output on a full device",
+       .scenario = {.input = "help\nbogus\n", .output_to = "/dev/full"},
+       .output = ""},
+  });
+}
+
 TEST(ShellTest, OneShotMode) {
   runCases({
       {.name = "help", .scenario = {.args = {"help"}}, .output = HELP},
