@@ -35,6 +35,30 @@ void PagedFile::addComponent(const Line& name) {
   input_file_.close();
 }
 
+bool PagedFile::addIncludedComponents(const Line& reference, Line& component_name) {
+  include_file_.open(reference);  // a failure here ends the whole command
+  bool reported = false;
+  try {
+    for (;;) {
+      include_file_.read(component_name);
+      addComponent(component_name);
+    }
+  } catch (const IncludeFile::IncludeFileEmpty&) {
+  } catch (const IncludeFile::ReadPastEndOfFile&) {
+  } catch (const IncludeFile::NestingLevelExceeded&) {
+  } catch (const InputFile::FileNotFound&) {
+    console_.writeLine(join({" File ", component_name.view(), " not Found"}));
+    reported = true;
+  } catch (...) {
+    if (input_file_.isOpen()) input_file_.close();
+    console_.writeLine(join(
+        {" Unexpected Error During Processing ", "of Component File ", component_name.view()}));
+    reported = true;
+  }
+  include_file_.stop();
+  return reported;
+}
+
 CommandOutcome PagedFile::create(int word_count, const LineList& words) {
   if (word_count < 3) {
     console_.writeLine(" PAGE Command requires the name of the paged file and include file");
@@ -51,29 +75,11 @@ CommandOutcome PagedFile::create(int word_count, const LineList& words) {
     output_file_.open(paged_file_name);
     node = words.get();
     for (int i = 0; i < word_count - 2; ++i, node = node->next.get()) {
-      if (!isIncludeArgument(node->item)) {
+      if (isIncludeArgument(node->item)) {
+        reported |= addIncludedComponents(node->item, component_name);
+      } else {
         addComponent(node->item);
-        continue;
       }
-      include_file_.open(node->item);
-      try {
-        for (;;) {
-          include_file_.read(component_name);
-          addComponent(component_name);
-        }
-      } catch (const IncludeFile::IncludeFileEmpty&) {
-      } catch (const IncludeFile::ReadPastEndOfFile&) {
-      } catch (const IncludeFile::NestingLevelExceeded&) {
-      } catch (const InputFile::FileNotFound&) {
-        console_.writeLine(join({" File ", component_name.view(), " not Found"}));
-        reported = true;
-      } catch (...) {
-        if (input_file_.isOpen()) input_file_.close();
-        console_.writeLine(join(
-            {" Unexpected Error During Processing ", "of Component File ", component_name.view()}));
-        reported = true;
-      }
-      include_file_.stop();
     }
     output_file_.close();
     return reported ? CommandOutcome::FAILED : CommandOutcome::DONE;

@@ -78,6 +78,9 @@ class PagedFile {
   void readComponents(const Line& paged_file_name, ComponentVisitor& visitor);
   /// Copies one component file into the open paged file with its header.
   void addComponent(const Line& name);
+  /// Adds the components that an include argument names, up to the first failure, which
+  /// it reports; true when it reported one. component_name keeps the last name read.
+  bool addIncludedComponents(const Line& reference, Line& component_name);
   /// Prints a failure report: the command's tag, then the message as a line.
   void report(std::string_view tag, std::string_view message);
   /// Closes whatever a command left open.
