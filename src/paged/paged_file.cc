@@ -35,6 +35,28 @@ Line componentName(const Line& name_line) {
 
 }  // namespace
 
+CommandOutcome PagedFile::readPagedFile(std::string_view tag, const Line& paged_file_name,
+                                        ComponentVisitor& visitor) {
+  LeftoversClosedOnExit on_exit{*this};
+  try {
+    input_file_.open(paged_file_name);
+    visitor.start();
+    readComponents(paged_file_name, visitor);
+    input_file_.close();
+    visitor.finish();
+    return CommandOutcome::DONE;
+  } catch (const OutputFile::CannotCreateFile&) {
+    report(tag, join({" Cannot create ", visitor.refusedName()}));
+  } catch (const InputFile::FileNotFound&) {
+    report(tag, join({" File ", paged_file_name.view(), " not Found"}));
+  } catch (const InputFile::ReadPastEndOfFile&) {
+    report(tag, join({" Premature EOF on ", paged_file_name.view()}));
+  } catch (...) {
+    report(tag, " Unexpected Error");
+  }
+  return CommandOutcome::FAILED;
+}
+
 void PagedFile::readComponents(const Line& paged_file_name, ComponentVisitor& visitor) {
   counter_.set();
   bool banner_found = false;

@@ -60,6 +60,8 @@ class PagedFile {
   class ComponentVisitor {
    public:
     virtual ~ComponentVisitor() = default;
+    /// The paged file is open and nothing has been read yet.
+    virtual void start() {}
     /// A name line has been read; the component's text follows.
     virtual void beginComponent(const Line& name) = 0;
     virtual void textLine(const Line& /*line*/) {}
@@ -67,12 +69,20 @@ class PagedFile {
     virtual void endComponent() {}
     /// The end of a paged file that holds components, before the last count is printed.
     virtual void endOfComponents() {}
+    /// The paged file has been read to its end and closed.
+    virtual void finish() {}
+    /// The name that a " Cannot create " report shows.
+    virtual std::string_view refusedName() const { return {}; }
   };
 
   /// True when the line begins with COLON_BANNER or DASHED_BANNER.
   static bool isBanner(const Line& line);
 
  private:
+  /// Runs a command that reads a paged file: opens it, hands what it holds to visitor,
+  /// closes it, and reports every failure after tag.
+  CommandOutcome readPagedFile(std::string_view tag, const Line& paged_file_name,
+                               ComponentVisitor& visitor);
   /// Walks the open input file by the paged-file reading rules, counting each component's
   /// text lines; prints the no-components line when it finds no banner.
   void readComponents(const Line& paged_file_name, ComponentVisitor& visitor);

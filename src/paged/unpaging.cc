@@ -24,7 +24,7 @@ class UnpageVisitor : public PagedFile::ComponentVisitor {
       : console_(console), output_file_(output_file) {}
 
   void beginComponent(const Line& name) override {
-    component_name = name;
+    component_name_ = name;
     if (leavesWorkingFolder(name.view())) {
       output_file_.openUnderNewName(name.view());
     } else {
@@ -36,10 +36,10 @@ class UnpageVisitor : public PagedFile::ComponentVisitor {
   void textLine(const Line& line) override { output_file_.write(line); }
   void endComponent() override { output_file_.close(); }
   void endOfComponents() override { output_file_.close(); }
-
-  Line component_name;
+  std::string_view refusedName() const override { return component_name_.view(); }
 
  private:
+  Line component_name_;
   platform::Console& console_;
   OutputFile& output_file_;
 };
@@ -47,30 +47,13 @@ class UnpageVisitor : public PagedFile::ComponentVisitor {
 }  // namespace
 
 CommandOutcome PagedFile::unpage(int word_count, const LineList& words) {
-  constexpr std::string_view TAG = " UNPAGE:";
   if (word_count == 1) {
     console_.writeLine(" UNPAGE Command requires the name of a paged file");
     console_.writeLine("   Syntax: unpage paged_file_name");
     return CommandOutcome::MISUSE;
   }
-  LeftoversClosedOnExit on_exit{*this};
-  const Line& paged_file_name = words->item;
   UnpageVisitor visitor(console_, output_file_);
-  try {
-    input_file_.open(paged_file_name);
-    readComponents(paged_file_name, visitor);
-    input_file_.close();
-    return CommandOutcome::DONE;
-  } catch (const OutputFile::CannotCreateFile&) {
-    report(TAG, join({" Cannot create ", visitor.component_name.view()}));
-  } catch (const InputFile::FileNotFound&) {
-    report(TAG, join({" File ", paged_file_name.view(), " not Found"}));
-  } catch (const InputFile::ReadPastEndOfFile&) {
-    report(TAG, join({" Premature EOF on ", paged_file_name.view()}));
-  } catch (...) {
-    report(TAG, " Unexpected Error");
-  }
-  return CommandOutcome::FAILED;
+  return readPagedFile(" UNPAGE:", words->item, visitor);
 }
 
 }  // namespace veskan
