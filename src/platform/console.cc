@@ -30,7 +30,9 @@ void writeAll(int fd, std::string_view bytes) {
 
 Console::Console(int input_fd, int output_fd, bool line_editing)
     : input_fd_(input_fd), output_fd_(output_fd), reader_(INPUT_BUFFER_SIZE) {
-  editing_ = line_editing && lineEditingAvailable() && ::isatty(input_fd) == 1;
+  // The editor echoes what is typed; that belongs on a terminal, not in redirected output.
+  editing_ =
+      line_editing && lineEditingAvailable() && ::isatty(input_fd) == 1 && ::isatty(output_fd) == 1;
   if (editing_) {
     input_ = std::make_unique<EditedInput>(held_prompt_);
   } else {

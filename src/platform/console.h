@@ -18,7 +18,8 @@ namespace veskan::platform {
 
 class Console {
  public:
-  /// With line_editing, a terminal on input_fd is read through the line editor.
+  /// With line_editing, input from a terminal is read through the line editor when the
+  /// output goes to a terminal too.
   Console(int input_fd, int output_fd, bool line_editing = false);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;

@@ -13,7 +13,9 @@ namespace veskan::platform {
 
 #if defined(VESKAN_HAVE_LIBEDIT)
 
-bool lineEditingAvailable() { return true; }
+bool lineEditingAvailable() {
+  return true;
+}
 
 std::size_t EditedInput::readSome(char* buffer, std::size_t capacity) {
   if (pending_.empty()) {
@@ -33,9 +35,13 @@ std::size_t EditedInput::readSome(char* buffer, std::size_t capacity) {
 
 #else
 
-bool lineEditingAvailable() { return false; }
+bool lineEditingAvailable() {
+  return false;
+}
 
-std::size_t EditedInput::readSome(char*, std::size_t) { return 0; }
+std::size_t EditedInput::readSome(char*, std::size_t) {
+  return 0;
+}
 
 #endif
 
