@@ -40,6 +40,7 @@ bool lineEditingAvailable() {
 }
 
 std::size_t EditedInput::readSome(char*, std::size_t) {
+  prompt_.clear();  // nothing to edit with: the prompt has been written as usual
   return 0;
 }
 
