@@ -1,5 +1,6 @@
 #include "shell/veskan.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/failure.h"
@@ -31,8 +32,7 @@ ExitStatus Veskan::interactive() {
       parser(input_line_, word_count_, verb_, words_);
       if (word_count_ == 0) continue;
       if (isCommand("exit ", "x ")) return ExitStatus::SUCCESS;
-      CommandOutcome outcome = CommandOutcome::DONE;
-      if (!dispatch(outcome)) console_.writeLine(std::string(INVALID_COMMAND) + convert(verb_));
+      if (!dispatch()) console_.writeLine(std::string(INVALID_COMMAND) + convert(verb_));
     } catch (const platform::EndError&) {
       // Standard input is used up: end as exit does; on a terminal, leave the line clean.
       if (console_.inputIsTerminal()) console_.writeLine("");
@@ -54,32 +54,26 @@ ExitStatus Veskan::oneShot() {
     (*tail)->item = convert(cli_.argument(i));
     tail = &(*tail)->next;
   }
-  CommandOutcome outcome = CommandOutcome::DONE;
   if (isCommand("exit ", "x ")) return ExitStatus::SUCCESS;
-  if (!dispatch(outcome)) {
+  const std::optional<CommandOutcome> outcome = dispatch();
+  if (!outcome) {
     console_.writeLine(std::string(INVALID_COMMAND) + convert(verb_));
     return ExitStatus::MISUSE;
   }
-  return exitStatusFor(outcome);
+  return exitStatusFor(*outcome);
 }
 
-bool Veskan::dispatch(CommandOutcome& outcome) {
+std::optional<CommandOutcome> Veskan::dispatch() {
   if (isCommand("help ", "h ")) {
     help();
-  } else if (isCommand("check ", "c ")) {
-    outcome = paged_file_.computeChecksum(word_count_, words_);
-  } else if (isCommand("include ", "i ")) {
-    outcome = paged_file_.makeIncludeFile(word_count_, words_);
-  } else if (isCommand("list ", "l ")) {
-    outcome = paged_file_.list(word_count_, words_);
-  } else if (isCommand("page ", "p ")) {
-    outcome = paged_file_.create(word_count_, words_);
-  } else if (isCommand("unpage ", "u ")) {
-    outcome = paged_file_.unpage(word_count_, words_);
-  } else {
-    return false;
+    return CommandOutcome::DONE;
   }
-  return true;
+  if (isCommand("check ", "c ")) return paged_file_.computeChecksum(word_count_, words_);
+  if (isCommand("include ", "i ")) return paged_file_.makeIncludeFile(word_count_, words_);
+  if (isCommand("list ", "l ")) return paged_file_.list(word_count_, words_);
+  if (isCommand("page ", "p ")) return paged_file_.create(word_count_, words_);
+  if (isCommand("unpage ", "u ")) return paged_file_.unpage(word_count_, words_);
+  return std::nullopt;
 }
 
 bool Veskan::isCommand(std::string_view long_name, std::string_view short_name) const {

@@ -3,6 +3,7 @@
 // invalid-command line; every other message comes from the commands.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "cli/cli.h"
@@ -29,8 +30,9 @@ class Veskan {
  private:
   ExitStatus interactive();
   ExitStatus oneShot();
-  /// Runs the command that the verb names; false when the verb names none.
-  bool dispatch(CommandOutcome& outcome);
+  /// Runs the command that the verb names and tells how it ended; nothing when the verb
+  /// names no command.
+  std::optional<CommandOutcome> dispatch();
   /// True when the verb, less one leading hyphen, is the long or the short name.
   bool isCommand(std::string_view long_name, std::string_view short_name) const;
   void help();
