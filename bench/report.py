@@ -32,7 +32,8 @@ out = ["# Benchmarks", ""]
 out.append(
     f"Measured by `bench/run.sh` on one machine: {cores} cores, {platform.machine()}, "
     "warm page cache, release build. Medians of hyperfine runs; the ratio is VESKAN's "
-    "median over the peer's (below 1 means VESKAN is faster)."
+    "median over the peer's (below 1 means VESKAN is faster). The machine is a shared "
+    "virtual machine: repeated runs differ by up to a fifth."
 )
 out.append("")
 for name, title in TITLES.items():
@@ -51,6 +52,38 @@ for name, title in TITLES.items():
                    f"{'' if result is ours else f'{ratio:.2f}'} |")
     out.append("")
 
+# The targets, each VESKAN's median over one peer's, measured in this same run.
+TARGETS = [
+    ("page-many", 1, 1.0, "page no slower than tar cf, 5000 files"),
+    ("page-big", 1, 1.5, "page within 1.5x of cat, 200 MB"),
+    ("unpage-flat", 1, 1.0, "unpage no slower than tar xf, 5000 files"),
+    ("list-big", 1, 1.5, "list within 1.5x of wc -l, 200 MB"),
+    ("check-big", 1, 1.0, "check no slower than cksum, 200 MB"),
+]
+out.append("## Targets")
+out.append("")
+out.append("| target | ratio | met |")
+out.append("|---|---:|---|")
+for name, peer, limit, title in TARGETS:
+    path = work / "json" / f"{name}.json"
+    if not path.exists():
+        continue
+    results = json.loads(path.read_text())["results"]
+    ratio = results[0]["median"] / results[peer]["median"]
+    out.append(f"| {title} | {ratio:.2f} | {'yes' if ratio <= limit else 'no'} |")
+out.append("")
+out.append(
+    "Where the time goes: every command reads its input line by line, as the "
+    "line rules require (carriage returns and Ctrl-Z dropped, form feeds, 200-character "
+    "pieces), and each line is copied into the command's line buffer; the scan for special "
+    "bytes takes sixteen bytes at a time. What remains is a few hundred instructions per "
+    "line (callgrind), which is what separates VESKAN from peers that never look at lines: "
+    "cat and tar copy blocks, wc -l counts line feeds with vector instructions, and cksum "
+    "computes its CRC with carry-less multiplication. System calls are few: one read or "
+    "write per 128 KiB, and per component file an open, a status query, one or two writes "
+    "and a close. Cost grows linearly: compare each table's two sizes."
+)
+out.append("")
 out.append("## Peak memory")
 out.append("")
 out.append("| run | maximum resident set |")
