@@ -62,10 +62,8 @@ void Console::write(std::string_view text) {
 }
 
 void Console::writeLine(std::string_view text) {
-  beforeUse();
-  pending_output_ += text;
-  pending_output_ += '\n';
-  if (pending_output_.size() >= OUTPUT_FLUSH_SIZE) flush();
+  write(text);
+  write("\n");
 }
 
 void Console::readLine(Line& line, int capacity) {
