@@ -188,6 +188,28 @@ TEST(UnpageTest, Unpaging) {
   });
 }
 
+// A line of 200 characters in the paged file is read back as itself and an empty piece.
+TEST(UnpageTest, RoundTripKeepsWhatTheLineRulesKeep) {
+  const std::string l200(200, 'L');
+  const std::string l50(50, 'L');
+  const std::string paged = component("a.txt", {"x", "::::::::::", "second.txt", "dropped", "y"}) +
+                            component("long.txt", {l200, l50, "f", "g"});
+  runCases({
+      {.name = "banner-like lines, long lines and form feeds",
+       .scenario = {.files = {{"a.txt", "x\n::::::::::\nsecond.txt\ndropped\ny\n"},
+                              {"long.txt", l200 + l50 + "\nf\fg\n\n"}},
+                    .input = "page a.txt long.txt p\nunpage p\nx\n"},
+       .output = START + " Adding a.txt -- 5 Lines\n Adding long.txt -- 4 Lines\n" + PROMPT +
+                 " Extracting a.txt -- 1 Lines\n Extracting second.txt -- 1 Lines\n"
+                 " Extracting long.txt -- 5 Lines\n" +
+                 PROMPT,
+       .expected_files = {{"p", paged},
+                          {"a.txt", "x\r\n"},
+                          {"second.txt", "y\r\n"},
+                          {"long.txt", crlf({l200, "", l50, "f", "g"})}}},
+  });
+}
+
 TEST(UnpageTest, NamesThatLeaveTheFolderAreRefused) {
   const std::string abs_paged = component("/tmp/veskan-unpage-test-absolute", {"x"});
   runCases({
