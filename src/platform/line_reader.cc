@@ -29,31 +29,32 @@ bool isSpecial(char c) {
   return SPECIAL[static_cast<unsigned char>(c)];
 }
 
-// The first byte in [p, limit) that the line rules treat specially, or limit. Text is
-// mostly plain bytes, so sixteen of them are tested at once where the processor allows.
-const char* findSpecial(const char* p, const char* limit) {
+// Copies the bytes of [p, limit) to dst up to the first byte that the line rules treat
+// specially, and returns its place (or limit). Text is mostly plain bytes, so sixteen are
+// tested and copied at once where the processor allows; dst may then receive up to fifteen
+// bytes past the returned place, never more than limit - p bytes in all.
+const char* copyPlain(const char* p, const char* limit, char* dst) {
 #if defined(__SSE2__)
   const __m128i line_feed = _mm_set1_epi8(LINE_FEED);
   const __m128i form_feed = _mm_set1_epi8(FORM_FEED);
   const __m128i carriage_return = _mm_set1_epi8(CARRIAGE_RETURN);
   const __m128i ctrl_z = _mm_set1_epi8(CTRL_Z);
   const __m128i highest_special = _mm_set1_epi8(CTRL_Z);
-  while (limit - p >= 16) {
+  for (; limit - p >= 16; p += 16, dst += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), bytes);
     // Every special byte is at most 26, so most blocks are passed by one comparison.
     const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_special), bytes);
-    if (_mm_movemask_epi8(low) != 0) {
-      const __m128i ends =
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, line_feed), _mm_cmpeq_epi8(bytes, form_feed));
-      const __m128i dropped =
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, carriage_return), _mm_cmpeq_epi8(bytes, ctrl_z));
-      const int mask = _mm_movemask_epi8(_mm_or_si128(ends, dropped));
-      if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    }
-    p += 16;
+    if (_mm_movemask_epi8(low) == 0) continue;
+    const __m128i ends =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, line_feed), _mm_cmpeq_epi8(bytes, form_feed));
+    const __m128i dropped =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriage_return), _mm_cmpeq_epi8(bytes, ctrl_z));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(ends, dropped));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
   }
 #endif
-  while (p != limit && !isSpecial(*p)) ++p;
+  for (; p != limit && !isSpecial(*p); ++p) *dst++ = *p;
   return p;
 }
 
@@ -121,15 +122,14 @@ void LineReader::pop() {
   --queued_count_;
 }
 
-// Fast path: copies the ordinary bytes at the read position straight from the buffer,
+// Copies the ordinary bytes at the read position straight from the buffer into line,
 // stopping at the first byte that the line rules treat specially.
 int LineReader::copyPlainRun(Line& line, int room) {
   const char* begin = buffer_.get() + position_;
   const char* limit = begin + std::min(end_ - position_, static_cast<std::size_t>(room));
-  const char* p = findSpecial(begin, limit);
+  const char* p = copyPlain(begin, limit, line.chars.data() + line.length);
   const auto copied = static_cast<int>(p - begin);
   if (copied > 0) {
-    std::memcpy(line.chars.data() + line.length, begin, static_cast<std::size_t>(copied));
     line.length = static_cast<std::int16_t>(line.length + copied);
     position_ += static_cast<std::size_t>(copied);
     previous_ = Previous::OTHER;
@@ -137,24 +137,25 @@ int LineReader::copyPlainRun(Line& line, int room) {
   return copied;
 }
 
-void LineReader::read(Line& line, int capacity) {
+bool LineReader::readPlainLine(Line& line, int capacity) {
+  const char* begin = buffer_.get() + position_;
+  const char* end = buffer_.get() + end_;
+  const char* limit = begin + std::min(end - begin, static_cast<std::ptrdiff_t>(capacity));
+  const char* stop = copyPlain(begin, limit, line.chars.data());
+  if (stop == limit) return false;  // no line end within reach, or a full piece
+  const char* after = stop;
+  if (*after == CARRIAGE_RETURN && ++after == end) return false;
+  if (*after != LINE_FEED) return false;
+  line.length = static_cast<std::int16_t>(stop - begin);
+  position_ = static_cast<std::size_t>(after + 1 - buffer_.get());
+  previous_ = Previous::LINE_FEED;
+  return true;
+}
+
+void LineReader::readPieces(Line& line, int capacity) {
   line.length = 0;
   while (line.length < capacity) {
-    if (queued_count_ == 0) {
-      const int copied = copyPlainRun(line, capacity - line.length);
-      // Fast path for the usual line ends, a line feed or a carriage return and a line feed
-      // right after the run; the carriage return is dropped in any case.
-      if (line.length < capacity && position_ != end_) {
-        std::size_t at = position_;
-        if (buffer_[at] == CARRIAGE_RETURN && at + 1 != end_) ++at;
-        if (buffer_[at] == LINE_FEED) {
-          position_ = at + 1;
-          previous_ = Previous::LINE_FEED;
-          return;
-        }
-      }
-      if (copied > 0) continue;
-    }
+    if (queued_count_ == 0 && copyPlainRun(line, capacity - line.length) > 0) continue;
     const Event event = peek(0);
     if (event.kind == Kind::END) {
       if (line.length == 0) throw EndError();
@@ -170,9 +171,7 @@ void LineReader::read(Line& line, int capacity) {
   }
 }
 
-bool LineReader::endOfFile() {
-  // Fast path: a plain byte next means a line with characters is left.
-  if (queued_count_ == 0 && position_ != end_ && !isSpecial(buffer_[position_])) return false;
+bool LineReader::endOfFileAfterPeeking() {
   const Kind first = peek(0).kind;
   if (first != Kind::LINE_END) return first == Kind::END;
   return peek(1).kind == Kind::END;

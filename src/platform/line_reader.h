@@ -29,11 +29,20 @@ class LineReader {
 
   /// Delivers the next line, or the next piece of a long line, into line (at most capacity
   /// characters). Throws EndError when no line is left.
-  void read(Line& line, int capacity = LINE_CAPACITY);
+  void read(Line& line, int capacity = LINE_CAPACITY) {
+    if (queued_count_ == 0 && readPlainLine(line, capacity)) return;
+    readPieces(line, capacity);
+  }
 
   /// True when no line is left, or when the only line left is an empty last line. Consumes
   /// nothing that a later read would deliver.
-  bool endOfFile();
+  bool endOfFile() {
+    // Fast path: a plain byte next means that a line with characters is left.
+    if (queued_count_ == 0 && position_ != end_ && !isSpecialByte(buffer_[position_])) {
+      return false;
+    }
+    return endOfFileAfterPeeking();
+  }
 
  private:
   enum class Kind : unsigned char { CHAR, LINE_END, END };
@@ -43,6 +52,19 @@ class LineReader {
   };
   enum class Previous : unsigned char { NOTHING, LINE_FEED, FORM_FEED, OTHER };
 
+  static constexpr bool isSpecialByte(char c) {
+    constexpr unsigned SPECIAL = (1u << 10) | (1u << 12) | (1u << 13) | (1u << 26);
+    const auto code = static_cast<unsigned char>(c);
+    return code <= 26 && ((SPECIAL >> code) & 1u) != 0;
+  }
+
+  /// Fast path for the usual line: all of it in the buffer, shorter than capacity, ended by
+  /// a line feed (or a carriage return and a line feed) and holding no other special byte.
+  /// Delivers it and returns true; for any other line returns false, having consumed nothing.
+  bool readPlainLine(Line& line, int capacity);
+  /// Every line, piece by piece, under all the rules.
+  void readPieces(Line& line, int capacity);
+  bool endOfFileAfterPeeking();
   Event nextEvent();
   const Event& peek(int index);
   void pop();
