@@ -30,22 +30,4 @@ void InputFile::close() {
   }
 }
 
-void InputFile::read(Line& line) {
-  try {
-    file_.read(line);
-  } catch (const platform::EndError&) {
-    throw ReadPastEndOfFile();
-  } catch (const platform::StatusError&) {
-    throw FileNotOpen();
-  }
-}
-
-bool InputFile::endOfFile() {
-  try {
-    return file_.endOfFile();
-  } catch (const platform::StatusError&) {
-    throw FileNotOpen();
-  }
-}
-
 }  // namespace veskan

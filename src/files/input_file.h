@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/failure.h"
 #include "platform/file_system.h"
 #include "platform/text_input.h"
 #include "text/line.h"
@@ -34,10 +35,25 @@ class InputFile {
   void open(std::string_view name);
   void open(const Line& name) { open(name.view()); }
   void close();
-  /// The next line, or the next 200-character piece of a longer line.
-  void read(Line& line);
+  /// The next line, or the next 200-character piece of a longer line. Inline, like
+  /// endOfFile, because both run once for every line the program reads.
+  void read(Line& line) {
+    try {
+      file_.read(line);
+    } catch (const platform::EndError&) {
+      throw ReadPastEndOfFile();
+    } catch (const platform::StatusError&) {
+      throw FileNotOpen();
+    }
+  }
   /// True when no line is left, or only an empty last line.
-  bool endOfFile();
+  bool endOfFile() {
+    try {
+      return file_.endOfFile();
+    } catch (const platform::StatusError&) {
+      throw FileNotOpen();
+    }
+  }
   bool isOpen() const { return file_.isOpen(); }
 
  private:

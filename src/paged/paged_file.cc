@@ -22,6 +22,8 @@ void PagedFile::Counter::print() {
 }
 
 bool PagedFile::isBanner(const Line& line) {
+  // Most lines are told apart by their first character, before any comparison.
+  if (line.length < 10 || (line.chars[0] != ':' && line.chars[0] != '-')) return false;
   return line.view().starts_with(COLON_BANNER) || line.view().starts_with(DASHED_BANNER);
 }
 

@@ -29,28 +29,30 @@ bool isSpecial(char c) {
   return SPECIAL[static_cast<unsigned char>(c)];
 }
 
+#if defined(__SSE2__)
+// The special bytes of one block of sixteen, as a bit mask. Every special byte is at most
+// 26, so a block without such low bytes is passed by one comparison.
+int specialMask(__m128i bytes) {
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(CTRL_Z)), bytes);
+  if (_mm_movemask_epi8(low) == 0) return 0;
+  const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(LINE_FEED)),
+                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8(FORM_FEED)));
+  const __m128i dropped = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(CARRIAGE_RETURN)),
+                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8(CTRL_Z)));
+  return _mm_movemask_epi8(_mm_or_si128(ends, dropped));
+}
+#endif
+
 // Copies the bytes of [p, limit) to dst up to the first byte that the line rules treat
-// specially, and returns its place (or limit). Text is mostly plain bytes, so sixteen are
-// tested and copied at once where the processor allows; dst may then receive up to fifteen
-// bytes past the returned place, never more than limit - p bytes in all.
+// specially, and returns its place (or limit). Text is mostly plain bytes, so blocks of
+// sixteen are tested and copied at once where the processor allows; dst may then receive
+// up to fifteen bytes past the returned place, never more than limit - p bytes in all.
 const char* copyPlain(const char* p, const char* limit, char* dst) {
 #if defined(__SSE2__)
-  const __m128i line_feed = _mm_set1_epi8(LINE_FEED);
-  const __m128i form_feed = _mm_set1_epi8(FORM_FEED);
-  const __m128i carriage_return = _mm_set1_epi8(CARRIAGE_RETURN);
-  const __m128i ctrl_z = _mm_set1_epi8(CTRL_Z);
-  const __m128i highest_special = _mm_set1_epi8(CTRL_Z);
   for (; limit - p >= 16; p += 16, dst += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), bytes);
-    // Every special byte is at most 26, so most blocks are passed by one comparison.
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_special), bytes);
-    if (_mm_movemask_epi8(low) == 0) continue;
-    const __m128i ends =
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, line_feed), _mm_cmpeq_epi8(bytes, form_feed));
-    const __m128i dropped =
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriage_return), _mm_cmpeq_epi8(bytes, ctrl_z));
-    const int mask = _mm_movemask_epi8(_mm_or_si128(ends, dropped));
+    const int mask = specialMask(bytes);
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
   }
 #endif

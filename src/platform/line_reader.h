@@ -37,9 +37,12 @@ class LineReader {
   /// True when no line is left, or when the only line left is an empty last line. Consumes
   /// nothing that a later read would deliver.
   bool endOfFile() {
-    // Fast path: a plain byte next means that a line with characters is left.
-    if (queued_count_ == 0 && position_ != end_ && !isSpecialByte(buffer_[position_])) {
-      return false;
+    // Fast path: a line with characters next, or an empty line and then one, is no end.
+    if (queued_count_ == 0 && position_ != end_) {
+      if (!isSpecialByte(buffer_[position_])) return false;
+      std::size_t at = position_;
+      if (buffer_[at] == '\r' && at + 1 != end_) ++at;
+      if (buffer_[at] == '\n' && at + 1 != end_ && !isSpecialByte(buffer_[at + 1])) return false;
     }
     return endOfFileAfterPeeking();
   }

@@ -20,14 +20,4 @@ void TextInput::close() {
   file_.close();
 }
 
-void TextInput::read(Line& line) {
-  if (!isOpen()) throw StatusError();
-  reader_.read(line);
-}
-
-bool TextInput::endOfFile() {
-  if (!isOpen()) throw StatusError();
-  return reader_.endOfFile();
-}
-
 }  // namespace veskan::platform

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/byte_source.h"
+#include "platform/failure.h"
 #include "platform/file_system.h"
 #include "platform/line_reader.h"
 
@@ -23,9 +24,15 @@ class TextInput {
   void close();
   bool isOpen() const { return file_.isOpen(); }
   /// The next line or piece of a line. StatusError when not open, EndError at the end.
-  void read(Line& line);
+  void read(Line& line) {
+    if (!isOpen()) throw StatusError();
+    reader_.read(line);
+  }
   /// StatusError when not open.
-  bool endOfFile();
+  bool endOfFile() {
+    if (!isOpen()) throw StatusError();
+    return reader_.endOfFile();
+  }
 
  private:
   FileSystem& file_system_;
