@@ -22,10 +22,11 @@ int main(int argc, char** argv) {
     IncludeFile include_file(file_system, console);
     PagedFile paged_file(console, input_file, output_file, include_file);
     Veskan veskan(console, cli, paged_file);
-    status = static_cast<int>(veskan.run());
+    const auto ran = veskan.run();
     console.flush();
+    status = static_cast<int>(ran);
   } catch (...) {
-    // Start-up failed, or the last output could not be written.
+    // Start-up failed, or the last output could not be written: that is a failure too.
   }
   return status;
 }
