@@ -80,6 +80,10 @@ TEST(ShellTest, LostStandardStreamsEndTheSession) {
       {.name = "standard output on a full device",
        .scenario = {.input = "help\nbogus\n", .output_to = "/dev/full"},
        .output = ""},
+      {.name = "a one-shot command whose output is lost fails",
+       .scenario = {.args = {"help"}, .output_to = "/dev/full"},
+       .output = "",
+       .status = 1},
   });
 }
 
