@@ -17,18 +17,6 @@ constexpr char FORM_FEED = 12;
 constexpr char CARRIAGE_RETURN = 13;
 constexpr char CTRL_Z = 26;
 
-// Bytes that end a plain run: everything else is copied into lines as it is.
-constexpr std::array<bool, 256> makeSpecialTable() {
-  std::array<bool, 256> table{};
-  table[LINE_FEED] = table[FORM_FEED] = table[CARRIAGE_RETURN] = table[CTRL_Z] = true;
-  return table;
-}
-constexpr std::array<bool, 256> SPECIAL = makeSpecialTable();
-
-bool isSpecial(char c) {
-  return SPECIAL[static_cast<unsigned char>(c)];
-}
-
 #if defined(__SSE2__)
 // The special bytes of one block of sixteen, as a bit mask. Every special byte is at most
 // 26, so a block without such low bytes is passed by one comparison.
@@ -56,7 +44,7 @@ const char* copyPlain(const char* p, const char* limit, char* dst) {
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
   }
 #endif
-  for (; p != limit && !isSpecial(*p); ++p) *dst++ = *p;
+  for (; p != limit && !LineReader::isSpecialByte(*p); ++p) *dst++ = *p;
   return p;
 }
 

@@ -47,6 +47,14 @@ class LineReader {
     return endOfFileAfterPeeking();
   }
 
+  /// True for the bytes that the line rules treat specially: line feed, form feed, carriage
+  /// return and Ctrl-Z. Everything else is copied into lines as it is.
+  static constexpr bool isSpecialByte(char c) {
+    constexpr unsigned SPECIAL = (1u << 10) | (1u << 12) | (1u << 13) | (1u << 26);
+    const auto code = static_cast<unsigned char>(c);
+    return code <= 26 && ((SPECIAL >> code) & 1u) != 0;
+  }
+
  private:
   enum class Kind : unsigned char { CHAR, LINE_END, END };
   struct Event {
@@ -54,12 +62,6 @@ class LineReader {
     char c;
   };
   enum class Previous : unsigned char { NOTHING, LINE_FEED, FORM_FEED, OTHER };
-
-  static constexpr bool isSpecialByte(char c) {
-    constexpr unsigned SPECIAL = (1u << 10) | (1u << 12) | (1u << 13) | (1u << 26);
-    const auto code = static_cast<unsigned char>(c);
-    return code <= 26 && ((SPECIAL >> code) & 1u) != 0;
-  }
 
   /// Fast path for the usual line: all of it in the buffer, shorter than capacity, ended by
   /// a line feed (or a carriage return and a line feed) and holding no other special byte.
