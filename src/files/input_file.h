@@ -54,6 +54,24 @@ class InputFile {
       throw FileNotOpen();
     }
   }
+  /// Fast path for callers that take many lines at once: the ordinary lines that come next,
+  /// none beginning with a character of stop_first (see platform::LineReader::readLineRun).
+  platform::LineRun readLineRun(std::string_view stop_first) {
+    try {
+      return file_.readLineRun(stop_first);
+    } catch (const platform::StatusError&) {
+      throw FileNotOpen();
+    }
+  }
+  /// The next bytes of the file as they stand, empty at its end: for callers to whom the
+  /// line rules make no difference (see platform::LineReader::readRaw).
+  std::string_view readRaw() {
+    try {
+      return file_.readRaw();
+    } catch (const platform::StatusError&) {
+      throw FileNotOpen();
+    }
+  }
   bool isOpen() const { return file_.isOpen(); }
 
  private:

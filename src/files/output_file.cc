@@ -1,5 +1,6 @@
 #include "files/output_file.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/failure.h"
@@ -18,6 +19,17 @@ OutputFile::OutputFile(platform::FileSystem& file_system, platform::Console& con
 
 OutputFile::~OutputFile() {
   console_.setBeforeUse(nullptr);
+}
+
+template <typename Work>
+void OutputFile::handOver(Work work) {
+  try {
+    work();
+  } catch (const platform::StatusError&) {
+    throw FileNotOpen();
+  } catch (const platform::Failure&) {
+    throw DiskFull();
+  }
 }
 
 void OutputFile::open(std::string_view name) {
@@ -49,24 +61,33 @@ void OutputFile::openUnderNewName(std::string_view refused_name) {
 }
 
 void OutputFile::close() {
-  try {
-    file_.close();
-  } catch (const platform::StatusError&) {
-    throw FileNotOpen();
-  } catch (const platform::Failure&) {
-    throw DiskFull();
-  }
+  handOver([&] { file_.close(); });
 }
 
 void OutputFile::write(const Line& line) {
-  try {
+  handOver([&] {
     file_.write(line.view());
     file_.write("\r\n");
-  } catch (const platform::StatusError&) {
-    throw FileNotOpen();
-  } catch (const platform::Failure&) {
-    throw DiskFull();
-  }
+  });
+}
+
+void OutputFile::writeLines(std::string_view lines) {
+  handOver([&] {
+    // Lines that end with CR LF already go over together; a line feed alone gets its CR.
+    std::size_t from = 0;  // the first byte not yet written
+    for (std::size_t at = 0; at < lines.size();) {
+      const void* found = std::memchr(lines.data() + at, '\n', lines.size() - at);
+      if (found == nullptr) break;
+      const auto line_feed = static_cast<std::size_t>(static_cast<const char*>(found) - lines.data());
+      if (line_feed == 0 || lines[line_feed - 1] != '\r') {
+        file_.write(lines.substr(from, line_feed - from));
+        file_.write("\r\n");
+        from = line_feed + 1;
+      }
+      at = line_feed + 1;
+    }
+    file_.write(lines.substr(from));
+  });
 }
 
 void OutputFile::flushPending() {

@@ -44,6 +44,9 @@ class OutputFile {
   void close();
   /// Writes the line and a line end; DiskFull when the bytes cannot be handed over.
   void write(const Line& line);
+  /// Writes whole lines as a reader's line run holds them, each ended by a line feed or CR
+  /// LF, each with a CR LF line end; DiskFull as write.
+  void writeLines(std::string_view lines);
   /// Throws RangeError for a string of more than 200 characters, before writing anything.
   void write(std::string_view text) { write(convert(text)); }
   bool isOpen() const { return file_.isOpen(); }
@@ -53,6 +56,9 @@ class OutputFile {
   static constexpr int ANSWER_CAPACITY = 80;
 
   void flushPending();
+  /// Runs work, which writes to the file, turning its failures into FileNotOpen and DiskFull.
+  template <typename Work>
+  void handOver(Work work);
 
   platform::Console& console_;
   platform::TextOutput file_;

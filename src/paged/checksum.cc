@@ -21,10 +21,11 @@ CommandOutcome PagedFile::computeChecksum(int word_count, const LineList& words)
   const Line& name = words->item;
   try {
     input_file_.open(name);
+    // Only codes above 32 count, and every byte that the line rules drop or read as a line
+    // end is below that, so the file's raw bytes give the same sum as its lines, in order.
     std::int16_t sum = 0;
-    while (!input_file_.endOfFile()) {
-      input_file_.read(current_line_);
-      sum = addToChecksum(sum, current_line_.view());
+    for (auto bytes = input_file_.readRaw(); !bytes.empty(); bytes = input_file_.readRaw()) {
+      sum = addToChecksum(sum, bytes);
     }
     input_file_.close();
     console_.writeLine(

@@ -16,7 +16,7 @@ struct CodeSums {
   unsigned highest;  // the highest code
 };
 
-// The sums of a line's codes, sixteen at a time where the processor allows.
+// The sums of the codes of a piece, sixteen at a time where the processor allows.
 CodeSums sumCodes(std::string_view chars) {
   const auto* codes = reinterpret_cast<const unsigned char*>(chars.data());
   const std::size_t n = chars.size();
@@ -60,11 +60,13 @@ CodeSums sumCodes(std::string_view chars) {
   return sums;
 }
 
-}  // namespace
+// Pieces short enough that one code above 128 sends few bytes down the slow path.
+constexpr std::size_t PIECE = 4096;
 
-std::int16_t addToChecksum(std::int16_t sum, std::string_view chars) {
+// One piece of at most PIECE bytes.
+std::int16_t addPiece(std::int16_t sum, std::string_view chars) {
   // Fast path: while the sum is below 128 and no code is above 128, every step is an
-  // addition modulo 128, so the whole line can be added at once.
+  // addition modulo 128, so the whole piece can be added at once.
   if (sum < 128) {
     const CodeSums sums = sumCodes(chars);
     if (sums.highest <= 128) {
@@ -78,6 +80,13 @@ std::int16_t addToChecksum(std::int16_t sum, std::string_view chars) {
     sum = static_cast<std::int16_t>(sum + code);
     if (sum >= 128) sum = static_cast<std::int16_t>(sum - 128);
   }
+  return sum;
+}
+
+}  // namespace
+
+std::int16_t addToChecksum(std::int16_t sum, std::string_view chars) {
+  for (std::size_t at = 0; at < chars.size(); at += PIECE) sum = addPiece(sum, chars.substr(at, PIECE));
   return sum;
 }
 

@@ -27,6 +27,13 @@ void PagedFile::addComponent(const Line& name) {
   console_.write(name.view());
   counter_.set();
   while (!input_file_.endOfFile()) {
+    // Ordinary lines are copied many at a time.
+    const platform::LineRun run = input_file_.readLineRun({});
+    if (run.count > 0) {
+      output_file_.writeLines(run.bytes);
+      counter_.add(run.count);
+      continue;
+    }
     input_file_.read(current_line_);
     output_file_.write(current_line_);
     counter_.increment();

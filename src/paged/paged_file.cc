@@ -23,7 +23,8 @@ void PagedFile::Counter::print() {
 
 bool PagedFile::isBanner(const Line& line) {
   // Most lines are told apart by their first character, before any comparison.
-  if (line.length < 10 || (line.chars[0] != ':' && line.chars[0] != '-')) return false;
+  if (line.length < 10) return false;
+  if (line.chars[0] != BANNER_FIRSTS[0] && line.chars[0] != BANNER_FIRSTS[1]) return false;
   return line.view().starts_with(COLON_BANNER) || line.view().starts_with(DASHED_BANNER);
 }
 
@@ -72,6 +73,15 @@ void PagedFile::readComponents(const Line& paged_file_name, ComponentVisitor& vi
   } else {
     bool in_text = false;
     while (!input_file_.endOfFile()) {
+      if (in_text) {
+        // Text lines that cannot be banners are taken many at a time.
+        const platform::LineRun run = input_file_.readLineRun(BANNER_FIRSTS);
+        if (run.count > 0) {
+          visitor.textLines(run);
+          counter_.add(run.count);
+          continue;
+        }
+      }
       input_file_.read(current_line_);
       if (!in_text) {
         visitor.beginComponent(componentName(current_line_));

@@ -7,6 +7,7 @@
 // prefix and any text before the first banner.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "files/include_file.h"
@@ -47,6 +48,10 @@ class PagedFile {
     void increment() {
       if (count_ < SATURATED) ++count_;
     }
+    /// Counts lines lines at once, as that many increments would.
+    void add(int lines) {
+      count_ = static_cast<std::int16_t>(std::min<int>(SATURATED, count_ + lines));
+    }
     /// Writes " -- ", the count and " Lines" as the end of a line, then restarts the count.
     void print();
 
@@ -65,6 +70,8 @@ class PagedFile {
     /// A name line has been read; the component's text follows.
     virtual void beginComponent(const Line& name) = 0;
     virtual void textLine(const Line& /*line*/) {}
+    /// A run of text lines taken at once, in the bytes of the paged file.
+    virtual void textLines(const platform::LineRun& /*run*/) {}
     /// A banner has ended the component, before its count is printed.
     virtual void endComponent() {}
     /// The end of a paged file that holds components, before the last count is printed.
@@ -77,6 +84,8 @@ class PagedFile {
 
   /// True when the line begins with COLON_BANNER or DASHED_BANNER.
   static bool isBanner(const Line& line);
+  /// The first characters of the banners: a line that begins with neither is no banner.
+  static constexpr std::string_view BANNER_FIRSTS = ":-";
 
  private:
   /// Runs a command that reads a paged file: opens it, hands what it holds to visitor,

@@ -1,10 +1,15 @@
 #include "platform/line_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "platform/failure.h"
@@ -48,10 +53,87 @@ const char* copyPlain(const char* p, const char* limit, char* dst) {
   return p;
 }
 
+// True when the bytes at p make a further line: an ordinary character, or a line end.
+bool lineFollows(const char* p, const char* end) {
+  if (p == end) return false;
+  if (*p == CARRIAGE_RETURN) return p + 1 != end && p[1] == LINE_FEED;
+  return *p == LINE_FEED || !LineReader::isSpecialByte(*p);
+}
+
+#if defined(__x86_64__)
+#define VESKAN_LINE_RUNS 1
+// Takes whole ordinary lines from begin on, 64 bytes at a time with AVX2: a block is passed
+// by a few vector comparisons, however many lines it holds, where a test of each line or
+// byte would cost many times more. Returns the end of the lines taken and adds their
+// number to count. Each block needs one more byte after it in the buffer.
+#define VESKAN_AVX2 __attribute__((target("avx2,bmi,lzcnt,popcnt")))
+
+// The places of the matching bytes of 32, as the low bits of a mask.
+VESKAN_AVX2 std::uint64_t bits(__m256i matches) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(matches));
+}
+
+VESKAN_AVX2 const char* takeLines(
+    const char* begin, const char* end, std::string_view stop_first, int capacity, int& count) {
+  // A form feed ends every run anyway, so it stands in for a missing stop character.
+  const __m256i stop_a = _mm256_set1_epi8(stop_first.empty() ? FORM_FEED : stop_first[0]);
+  const __m256i stop_b = _mm256_set1_epi8(stop_first.size() < 2 ? FORM_FEED : stop_first[1]);
+  const __m256i line_feed = _mm256_set1_epi8(LINE_FEED);
+  const __m256i carriage_return = _mm256_set1_epi8(CARRIAGE_RETURN);
+  const __m256i form_feed = _mm256_set1_epi8(FORM_FEED);
+  const __m256i ctrl_z = _mm256_set1_epi8(CTRL_Z);
+  const auto room = static_cast<std::uint64_t>(capacity);
+  const char* taken = begin;   // just after the line feed of the last line taken
+  std::uint64_t open_bytes = 0;  // bytes of the line that is open at the block's start
+  for (const char* p = begin; end - p > 64; p += 64) {
+    std::uint64_t line_feeds = 0;
+    std::uint64_t breaks = 0;  // form feeds, Ctrl-Z, and carriage returns before no line feed
+    std::uint64_t stops = 0;
+    for (int half = 0; half < 64; half += 32) {
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half));
+      const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half + 1));
+      line_feeds |= bits(_mm256_cmpeq_epi8(bytes, line_feed)) << half;
+      const __m256i lone_carriage_returns = _mm256_andnot_si256(
+          _mm256_cmpeq_epi8(next, line_feed), _mm256_cmpeq_epi8(bytes, carriage_return));
+      breaks |= bits(_mm256_or_si256(
+                    _mm256_or_si256(_mm256_cmpeq_epi8(bytes, form_feed),
+                                    _mm256_cmpeq_epi8(bytes, ctrl_z)),
+                    lone_carriage_returns))
+                << half;
+      stops |= bits(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, stop_a),
+                                    _mm256_cmpeq_epi8(bytes, stop_b)))
+               << half;
+    }
+    const std::uint64_t starts = (line_feeds << 1) | (open_bytes == 0 ? 1u : 0u);
+    if ((breaks | (starts & stops)) != 0) break;
+    // The first line feed ends the line that was open; without one it stays open.
+    if (open_bytes + static_cast<std::uint64_t>(_tzcnt_u64(line_feeds)) >= room) break;
+    if (line_feeds == 0) {
+      open_bytes += 64;
+      continue;
+    }
+    // The last line taken must be followed by a further line, or it might be the empty
+    // last line that endOfFile hides. Within the block an ordinary byte follows it.
+    const auto after_last = static_cast<std::uint64_t>(_lzcnt_u64(line_feeds));
+    if (after_last == 0 && !lineFollows(p + 64, end)) break;
+    count += static_cast<int>(_mm_popcnt_u64(line_feeds));
+    taken = p + 64 - after_last;
+    open_bytes = after_last;
+  }
+  return taken;
+}
+#endif
 }  // namespace
 
 LineReader::LineReader(std::size_t buffer_size)
-    : buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)), buffer_size_(buffer_size) {}
+    : buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)),
+      buffer_size_(buffer_size)
+#if defined(VESKAN_LINE_RUNS)
+      ,
+      vector_runs_(__builtin_cpu_supports("avx2") != 0)
+#endif
+{
+}
 
 void LineReader::start(ByteSource& source) {
   source_ = &source;
@@ -140,6 +222,39 @@ bool LineReader::readPlainLine(Line& line, int capacity) {
   position_ = static_cast<std::size_t>(after + 1 - buffer_.get());
   previous_ = Previous::LINE_FEED;
   return true;
+}
+
+LineRun LineReader::readLineRun(std::string_view stop_first, int capacity) {
+  LineRun run;
+#if defined(VESKAN_LINE_RUNS)
+  if (queued_count_ != 0 || !vector_runs_) return run;
+  const char* const begin = buffer_.get() + position_;
+  const char* const taken = takeLines(begin, buffer_.get() + end_, stop_first, capacity, run.count);
+  if (run.count == 0) return run;
+  run.bytes = {begin, static_cast<std::size_t>(taken - begin)};
+  position_ += run.bytes.size();
+  previous_ = Previous::LINE_FEED;
+#else
+  (void)stop_first;
+  (void)capacity;
+#endif
+  return run;
+}
+
+std::string_view LineReader::readRaw() {
+  if (queued_count_ != 0) throw std::logic_error("raw read after a look ahead");
+  if (position_ == end_ && !refill()) return {};
+  const std::string_view bytes(buffer_.get() + position_, end_ - position_);
+  position_ = end_;
+  // The last byte that the line rules do not drop decides how the next byte is read.
+  for (auto c = bytes.rbegin(); c != bytes.rend(); ++c) {
+    if (*c == CARRIAGE_RETURN || *c == CTRL_Z) continue;
+    previous_ = *c == LINE_FEED   ? Previous::LINE_FEED
+                : *c == FORM_FEED ? Previous::FORM_FEED
+                                  : Previous::OTHER;
+    break;
+  }
+  return bytes;
 }
 
 void LineReader::readPieces(Line& line, int capacity) {

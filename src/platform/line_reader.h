@@ -13,11 +13,19 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 #include "platform/byte_source.h"
 #include "text/line.h"
 
 namespace veskan::platform {
+
+/// Whole lines taken straight from the read buffer: their bytes, line ends included, and
+/// how many lines they are. Valid until the next call of the reader.
+struct LineRun {
+  std::string_view bytes;
+  int count = 0;
+};
 
 class LineReader {
  public:
@@ -46,6 +54,19 @@ class LineReader {
     }
     return endOfFileAfterPeeking();
   }
+
+  /// Fast path for callers that handle lines in bulk: takes the lines that come next for as
+  /// long as each is ordinary (ended by a line feed or CR LF, shorter than capacity, no other
+  /// special byte) and does not begin with one of the characters of stop_first, and hands
+  /// them over unchanged. Taking them is the same as reading each after a false endOfFile.
+  /// The run is empty when the next line is not such a line, or when the processor lacks
+  /// the vector instructions that make runs worth it; read() then handles it.
+  LineRun readLineRun(std::string_view stop_first, int capacity = LINE_CAPACITY);
+
+  /// The unread bytes as they stand, a buffer at a time; empty at the end of the input. For
+  /// callers to whom the line rules make no difference. Reads after it go on as if those
+  /// bytes had been read line by line. Must not follow a look ahead (endOfFile).
+  std::string_view readRaw();
 
   /// True for the bytes that the line rules treat specially: line feed, form feed, carriage
   /// return and Ctrl-Z. Everything else is copied into lines as it is.
@@ -84,6 +105,8 @@ class LineReader {
   bool source_done_ = false;
   bool final_line_ended_ = false;
   Previous previous_ = Previous::NOTHING;
+  // Whether the processor has the vector instructions that readLineRun uses.
+  bool vector_runs_ = false;
   // Events looked at but not yet consumed; endOfFile needs two.
   std::array<Event, 2> queued_{};
   int queued_count_ = 0;

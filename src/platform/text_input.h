@@ -28,6 +28,16 @@ class TextInput {
     if (!isOpen()) throw StatusError();
     reader_.read(line);
   }
+  /// As LineReader::readLineRun; StatusError when not open.
+  LineRun readLineRun(std::string_view stop_first) {
+    if (!isOpen()) throw StatusError();
+    return reader_.readLineRun(stop_first);
+  }
+  /// As LineReader::readRaw; StatusError when not open.
+  std::string_view readRaw() {
+    if (!isOpen()) throw StatusError();
+    return reader_.readRaw();
+  }
   /// StatusError when not open.
   bool endOfFile() {
     if (!isOpen()) throw StatusError();
