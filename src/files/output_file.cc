@@ -1,14 +1,16 @@
 #include "files/output_file.h"
 
-#include <cstring>
 #include <string>
 
 #include "platform/failure.h"
+#include "platform/line_ends.h"
 
 namespace veskan {
 namespace {
 
 constexpr std::size_t WRITE_BUFFER_SIZE = std::size_t{128} * 1024;
+// writeLines converts this much at a time, which takes at most half of the buffer.
+constexpr std::size_t LINES_SLICE = std::size_t{32} * 1024;
 
 }  // namespace
 
@@ -73,20 +75,13 @@ void OutputFile::write(const Line& line) {
 
 void OutputFile::writeLines(std::string_view lines) {
   handOver([&] {
-    // Lines that end with CR LF already go over together; a line feed alone gets its CR.
-    std::size_t from = 0;  // the first byte not yet written
-    for (std::size_t at = 0; at < lines.size();) {
-      const void* found = std::memchr(lines.data() + at, '\n', lines.size() - at);
-      if (found == nullptr) break;
-      const auto line_feed = static_cast<std::size_t>(static_cast<const char*>(found) - lines.data());
-      if (line_feed == 0 || lines[line_feed - 1] != '\r') {
-        file_.write(lines.substr(from, line_feed - from));
-        file_.write("\r\n");
-        from = line_feed + 1;
-      }
-      at = line_feed + 1;
+    char before = 0;
+    for (std::size_t at = 0; at < lines.size(); at += LINES_SLICE) {
+      const std::string_view slice = lines.substr(at, LINES_SLICE);
+      char* const room = file_.reserve(2 * slice.size() + platform::LINE_ENDS_SLACK);
+      file_.commit(platform::withCarriageReturns(slice, before, room));
+      before = slice.back();
     }
-    file_.write(lines.substr(from));
   });
 }
 

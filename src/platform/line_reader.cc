@@ -73,8 +73,10 @@ VESKAN_AVX2 std::uint64_t bits(__m256i matches) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(matches));
 }
 
-VESKAN_AVX2 const char* takeLines(
-    const char* begin, const char* end, std::string_view stop_first, int capacity, int& count) {
+VESKAN_AVX2 const char* takeLines(const char* begin, const char* end, std::string_view stop_first,
+                                  int capacity, int& count) {
+  // The first line's first character has no line feed before it in the buffer.
+  if (begin == end || stop_first.find(*begin) != std::string_view::npos) return begin;
   // A form feed ends every run anyway, so it stands in for a missing stop character.
   const __m256i stop_a = _mm256_set1_epi8(stop_first.empty() ? FORM_FEED : stop_first[0]);
   const __m256i stop_b = _mm256_set1_epi8(stop_first.size() < 2 ? FORM_FEED : stop_first[1]);
@@ -83,29 +85,30 @@ VESKAN_AVX2 const char* takeLines(
   const __m256i form_feed = _mm256_set1_epi8(FORM_FEED);
   const __m256i ctrl_z = _mm256_set1_epi8(CTRL_Z);
   const auto room = static_cast<std::uint64_t>(capacity);
-  const char* taken = begin;   // just after the line feed of the last line taken
+  const char* taken = begin;     // just after the line feed of the last line taken
   std::uint64_t open_bytes = 0;  // bytes of the line that is open at the block's start
   for (const char* p = begin; end - p > 64; p += 64) {
     std::uint64_t line_feeds = 0;
-    std::uint64_t breaks = 0;  // form feeds, Ctrl-Z, and carriage returns before no line feed
-    std::uint64_t stops = 0;
+    // Form feeds, Ctrl-Z, carriage returns before no line feed, and stop characters after
+    // a line feed: any of them ends the run.
+    __m256i breaks = _mm256_setzero_si256();
     for (int half = 0; half < 64; half += 32) {
-      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half));
-      const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half + 1));
-      line_feeds |= bits(_mm256_cmpeq_epi8(bytes, line_feed)) << half;
+      const char* const at = p + half;
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+      const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+      const __m256i is_line_feed = _mm256_cmpeq_epi8(bytes, line_feed);
+      line_feeds |= bits(is_line_feed) << half;
       const __m256i lone_carriage_returns = _mm256_andnot_si256(
           _mm256_cmpeq_epi8(next, line_feed), _mm256_cmpeq_epi8(bytes, carriage_return));
-      breaks |= bits(_mm256_or_si256(
-                    _mm256_or_si256(_mm256_cmpeq_epi8(bytes, form_feed),
-                                    _mm256_cmpeq_epi8(bytes, ctrl_z)),
-                    lone_carriage_returns))
-                << half;
-      stops |= bits(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, stop_a),
-                                    _mm256_cmpeq_epi8(bytes, stop_b)))
-               << half;
+      const __m256i stops_next = _mm256_and_si256(
+          is_line_feed,
+          _mm256_or_si256(_mm256_cmpeq_epi8(next, stop_a), _mm256_cmpeq_epi8(next, stop_b)));
+      breaks = _mm256_or_si256(breaks,
+                               _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, form_feed),
+                                                               _mm256_cmpeq_epi8(bytes, ctrl_z)),
+                                               _mm256_or_si256(lone_carriage_returns, stops_next)));
     }
-    const std::uint64_t starts = (line_feeds << 1) | (open_bytes == 0 ? 1u : 0u);
-    if ((breaks | (starts & stops)) != 0) break;
+    if (_mm256_testz_si256(breaks, breaks) == 0) break;
     // The first line feed ends the line that was open; without one it stays open.
     if (open_bytes + static_cast<std::uint64_t>(_tzcnt_u64(line_feeds)) >= room) break;
     if (line_feeds == 0) {

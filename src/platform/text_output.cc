@@ -44,6 +44,12 @@ void TextOutput::write(std::string_view bytes) {
   used_ += bytes.size();
 }
 
+char* TextOutput::reserve(std::size_t size) {
+  if (!isOpen()) throw StatusError();
+  if (size > buffer_size_ - used_) flush();
+  return buffer_.get() + used_;
+}
+
 void TextOutput::flush() {
   if (used_ == 0 || !isOpen()) return;
   const std::size_t used = used_;

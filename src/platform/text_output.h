@@ -25,6 +25,11 @@ class TextOutput {
   bool isOpen() const { return file_.isOpen(); }
   /// Buffers bytes. StatusError when not open; DeviceError when a flush that it needs fails.
   void write(std::string_view bytes);
+  /// Room for size more bytes at the end of the buffer, which is flushed first if it has not
+  /// that much left; size must not exceed the buffer. commit() then keeps what was put there.
+  /// StatusError when not open; DeviceError when the flush fails.
+  char* reserve(std::size_t size);
+  void commit(std::size_t size) { used_ += size; }
   /// Hands the buffered bytes to the system; they are dropped even when that fails, and the
   /// failure is thrown as DeviceError.
   void flush();

@@ -40,6 +40,36 @@ std::vector<std::string> readAll(std::string_view bytes, std::size_t buffer, std
   return lines;
 }
 
+// The endOfFile loop again, taking runs of lines wherever the reader offers them.
+std::vector<std::string> readWithRuns(std::string_view bytes, std::size_t buffer, std::size_t chunk,
+                                      std::string_view stop_first) {
+  StringSource source(bytes, chunk);
+  LineReader reader(buffer);
+  reader.start(source);
+  std::vector<std::string> lines;
+  Line line;
+  while (!reader.endOfFile()) {
+    const auto run = reader.readLineRun(stop_first);
+    if (run.count == 0) {
+      reader.read(line);
+      lines.emplace_back(line.view());
+      continue;
+    }
+    std::string_view rest = run.bytes;
+    for (int i = 0; i < run.count; ++i) {
+      const std::size_t line_feed = rest.find('\n');
+      if (line_feed == std::string_view::npos) std::abort();
+      std::string_view chars = rest.substr(0, line_feed);
+      if (!chars.empty() && chars.back() == '\r') chars.remove_suffix(1);
+      if (!chars.empty() && stop_first.find(chars.front()) != std::string_view::npos) std::abort();
+      lines.emplace_back(chars);
+      rest.remove_prefix(line_feed + 1);
+    }
+    if (!rest.empty()) std::abort();
+  }
+  return lines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,5 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (plain.size() < whole.size() || plain.size() > whole.size() + 1) std::abort();
   if (!std::equal(whole.begin(), whole.end(), plain.begin())) std::abort();
   if (plain.size() > whole.size() && !plain.back().empty()) std::abort();
+  // Runs of lines deliver the same lines as reads, at the full capacity that they serve.
+  const auto lines = readAll(bytes, 4096, chunk, veskan::LINE_CAPACITY, true);
+  const std::string_view stops = data[1] % 2 == 0 ? ":-" : "";
+  if (readWithRuns(bytes, 4096, chunk, stops) != lines) std::abort();
+  if (readWithRuns(bytes, 200, bytes.size() + 1, stops) != lines) std::abort();
   return 0;
 }

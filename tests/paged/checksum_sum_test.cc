@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/failure.h"
 
@@ -24,7 +25,11 @@ int reference(int sum, const std::string& chars) {
 TEST(ChecksumSumTest, MatchesTheCharacterByCharacterSumForEveryLength) {
   unsigned seed = 7;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
-  for (int length = 0; length <= 200; ++length) {
+  std::vector<int> lengths;
+  for (int length = 0; length <= 200; ++length) lengths.push_back(length);
+  // Long runs of bytes are summed in pieces of 4096.
+  for (const int length : {4095, 4096, 4097, 8200}) lengths.push_back(length);
+  for (const int length : lengths) {
     for (const unsigned highest : {32u, 127u, 128u, 129u, 255u}) {
       for (const int start : {0, 5, 127, 128, 300}) {
         std::string chars;

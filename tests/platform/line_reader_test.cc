@@ -137,5 +137,135 @@ TEST(LineReaderTest, SmallerCapacityLeavesTheRestPending) {
   EXPECT_EQ(convert(line), "next");
 }
 
+// Text made of pieces that the line rules treat in every way: line ends of both kinds,
+// banner-like starts, long lines, and now and then a byte that ends a run.
+std::string mixedText(unsigned seed, std::size_t size) {
+  static const char* const PIECES[] = {"plain words",  "",  "\t tabbed", ":colon", "-hyphen",
+                                       "--::::::::::", "x", "\r",        "\f",     "\x1a"};
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  std::string text;
+  while (text.size() < size) {
+    const unsigned pick = next() % 40;
+    if (pick < 10) {
+      text += PIECES[pick % 10 < 7 || next() % 8 == 0 ? pick % 10 : 0];
+    } else if (pick < 12) {
+      text += std::string(190 + next() % 30, 'L');  // around the 200-character limit
+    } else {
+      text += std::string(next() % 70, static_cast<char>('a' + pick % 26));
+    }
+    text += next() % 3 == 0 ? "\r\n" : "\n";
+  }
+  if (next() % 2 == 0) text += "\n";  // sometimes an empty last line
+  return text;
+}
+
+// The endOfFile loop, taking runs of lines wherever the reader offers them; each run is
+// cut into its lines, which must not begin with a character of stop_first.
+Lines loopLinesWithRuns(const std::string& bytes, std::size_t buffer_size, std::size_t chunk,
+                        std::string_view stop_first, int& run_lines) {
+  StringSource source(bytes, chunk);
+  LineReader reader(buffer_size);
+  reader.start(source);
+  Lines lines;
+  Line line;
+  while (!reader.endOfFile()) {
+    const LineRun run = reader.readLineRun(stop_first);
+    if (run.count == 0) {
+      reader.read(line);
+      lines.push_back(convert(line));
+      continue;
+    }
+    run_lines += run.count;
+    std::string_view rest = run.bytes;
+    int count = 0;
+    while (!rest.empty()) {
+      const std::size_t line_feed = rest.find('\n');
+      EXPECT_NE(line_feed, std::string_view::npos) << "a run ends with a whole line";
+      std::string_view chars = rest.substr(0, line_feed);
+      if (chars.ends_with('\r')) chars.remove_suffix(1);
+      if (!chars.empty()) {
+        EXPECT_EQ(stop_first.find(chars.front()), std::string_view::npos);
+      }
+      lines.emplace_back(chars);
+      rest.remove_prefix(line_feed + 1);
+      ++count;
+    }
+    EXPECT_EQ(count, run.count);
+  }
+  return lines;
+}
+
+TEST(LineReaderTest, RunsOfLinesAreTheLinesThatReadsDeliver) {
+  int run_lines = 0;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    const std::string bytes = mixedText(seed, 300 + seed * 150);
+    for (const std::size_t buffer : {std::size_t{70}, std::size_t{333}, std::size_t{1} << 17}) {
+      for (const std::size_t chunk : {std::size_t{97}, std::size_t(-1)}) {
+        const Lines expected = loopLines(bytes, buffer, chunk);
+        for (const std::string_view stops : {"", ":-"}) {
+          EXPECT_EQ(loopLinesWithRuns(bytes, buffer, chunk, stops, run_lines), expected)
+              << "seed " << seed << " buffer " << buffer << " chunk " << chunk << " stops '"
+              << stops << "'";
+        }
+      }
+    }
+  }
+  // Where the processor has no vector instructions for them, no run is ever offered.
+  if (__builtin_cpu_supports("avx2")) {
+    EXPECT_GT(run_lines, 10000);
+  }
+}
+
+TEST(LineReaderTest, RunsStopBeforeAnEmptyLastLine) {
+  constexpr auto WHOLE = static_cast<std::size_t>(-1);
+  // A first line, which the first look ahead reads byte by byte; then a block of 64 bytes
+  // that ends with an empty line, and bytes that leave it the empty last line, or not.
+  const std::string block = "first\n" + std::string(62, 'a') + "\n\n";
+  for (const char* end : {"\r", "\f", "\x1a", "\r\r", "\n", "\r\n", "z"}) {
+    const std::string bytes = block + end;
+    int run_lines = 0;
+    EXPECT_EQ(loopLinesWithRuns(bytes, 4096, WHOLE, "", run_lines), loopLines(bytes, 4096, WHOLE))
+        << "end " << testing::PrintToString(std::string(end));
+  }
+}
+
+TEST(LineReaderTest, RawBytesAreTheInputUnchanged) {
+  const std::string bytes = mixedText(3, 5000);
+  StringSource source(bytes, 1000);
+  LineReader reader(700);
+  reader.start(source);
+  std::string raw;
+  for (auto piece = reader.readRaw(); !piece.empty(); piece = reader.readRaw()) raw += piece;
+  EXPECT_EQ(raw, bytes);
+  EXPECT_TRUE(reader.endOfFile());
+}
+
+TEST(LineReaderTest, ReadsAfterRawBytesGoOnUnderTheLineRules) {
+  struct RawCase {
+    std::string bytes;
+    Lines rest;  // the lines after the first raw piece of four bytes
+  };
+  const RawCase cases[] = {
+      {"abc\n\fdef\n", {"def"}},      // the form feed follows a line feed
+      {"abc\r\fdef\n", {"", "def"}},  // the line is open, so the form feed ends it
+      {"abcdef\n", {"ef"}},
+      {"abc\n", {}},
+      {"abcd", {}},  // the raw piece took the whole unfinished line
+  };
+  for (const RawCase& c : cases) {
+    StringSource source(c.bytes, 4);
+    LineReader reader(64);
+    reader.start(source);
+    EXPECT_EQ(reader.readRaw(), c.bytes.substr(0, 4));
+    Lines rest;
+    Line line;
+    while (!reader.endOfFile()) {
+      reader.read(line);
+      rest.push_back(convert(line));
+    }
+    EXPECT_EQ(rest, c.rest) << testing::PrintToString(c.bytes);
+  }
+}
+
 }  // namespace
 }  // namespace veskan::platform
