@@ -60,6 +60,13 @@ bool lineFollows(const char* p, const char* end) {
   return *p == LINE_FEED || !LineReader::isSpecialByte(*p);
 }
 
+// Just after the last line feed in [begin, end), which holds one.
+const char* afterLastLineFeed(const char* begin, const char* end) {
+  while (end[-1] != LINE_FEED) --end;
+  (void)begin;
+  return end;
+}
+
 #if defined(__x86_64__)
 #define VESKAN_LINE_RUNS 1
 // Takes whole ordinary lines from begin on, 64 bytes at a time with AVX2: a block is passed
@@ -84,10 +91,14 @@ VESKAN_AVX2 const char* takeLines(const char* begin, const char* end, std::strin
   const __m256i carriage_return = _mm256_set1_epi8(CARRIAGE_RETURN);
   const __m256i form_feed = _mm256_set1_epi8(FORM_FEED);
   const __m256i ctrl_z = _mm256_set1_epi8(CTRL_Z);
-  const auto room = static_cast<std::uint64_t>(capacity);
-  const char* taken = begin;     // just after the line feed of the last line taken
-  std::uint64_t open_bytes = 0;  // bytes of the line that is open at the block's start
-  for (const char* p = begin; end - p > 64; p += 64) {
+  // A line of 191 bytes or more spans two whole blocks without a line feed, so two such
+  // blocks in a row end the run, before a line that may not fit. Shorter pieces would need
+  // a test of every line.
+  if (capacity < 191) return begin;
+  int blocks_without_line_feed = 0;
+  int line_feeds_seen = 0;
+  const char* p = begin;
+  for (; end - p > 64; p += 64) {
     std::uint64_t line_feeds = 0;
     // Form feeds, Ctrl-Z, carriage returns before no line feed, and stop characters after
     // a line feed: any of them ends the run.
@@ -109,20 +120,20 @@ VESKAN_AVX2 const char* takeLines(const char* begin, const char* end, std::strin
                                                _mm256_or_si256(lone_carriage_returns, stops_next)));
     }
     if (_mm256_testz_si256(breaks, breaks) == 0) break;
-    // The first line feed ends the line that was open; without one it stays open.
-    if (open_bytes + static_cast<std::uint64_t>(_tzcnt_u64(line_feeds)) >= room) break;
-    if (line_feeds == 0) {
-      open_bytes += 64;
-      continue;
-    }
-    // The last line taken must be followed by a further line, or it might be the empty
-    // last line that endOfFile hides. Within the block an ordinary byte follows it.
-    const auto after_last = static_cast<std::uint64_t>(_lzcnt_u64(line_feeds));
-    if (after_last == 0 && !lineFollows(p + 64, end)) break;
-    count += static_cast<int>(_mm_popcnt_u64(line_feeds));
-    taken = p + 64 - after_last;
-    open_bytes = after_last;
+    blocks_without_line_feed = line_feeds == 0 ? blocks_without_line_feed + 1 : 0;
+    if (blocks_without_line_feed == 2) break;
+    line_feeds_seen += static_cast<int>(_mm_popcnt_u64(line_feeds));
   }
+  // The run ends with the last line feed of the blocks passed.
+  if (line_feeds_seen == 0) return begin;
+  const char* taken = afterLastLineFeed(begin, p);
+  // The last line taken must be followed by a further line, or it might be the empty last
+  // line that endOfFile hides; if none follows, that line is left to read().
+  if (!lineFollows(taken, end)) {
+    if (--line_feeds_seen == 0) return begin;
+    taken = afterLastLineFeed(begin, taken - 1);
+  }
+  count += line_feeds_seen;
   return taken;
 }
 #endif
