@@ -34,35 +34,41 @@ VESKAN_AVX2 void copy32(char* dst, const char* src) {
 // 32 bytes at a time: a block without a bare line feed is copied whole, and a block with
 // some is copied in pieces, each ended by its CR LF. Pieces are copied 32 bytes at once
 // and overwritten by the next, so no byte is copied one at a time.
+VESKAN_AVX2 std::uint64_t bits(__m256i matches) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(matches));
+}
+
 VESKAN_AVX2 std::size_t withCarriageReturnsAvx2(std::string_view lines, char before, char* dst) {
   const char* const src = lines.data();
   char* const dst_start = dst;
   const __m256i line_feed = _mm256_set1_epi8(LINE_FEED);
   const __m256i carriage_return = _mm256_set1_epi8(CARRIAGE_RETURN);
+  std::uint64_t carry = before == CARRIAGE_RETURN ? 1 : 0;  // a carriage return just before
   std::size_t i = 0;
-  // Each block reads up to 63 bytes past its start, so 64 must be left.
-  for (; i + 64 <= lines.size(); i += 32) {
-    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    const auto line_feeds =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, line_feed)));
-    const auto carriage_returns =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, carriage_return)));
-    const char previous = i == 0 ? before : src[i - 1];
-    const std::uint32_t after_carriage_return =
-        (carriage_returns << 1) | (previous == CARRIAGE_RETURN ? 1u : 0u);
-    std::uint32_t bare = line_feeds & ~after_carriage_return;
-    std::uint32_t piece = 0;  // where the piece not yet copied begins
+  // Each block of 64 reads up to 95 bytes past its start, so 96 must be left.
+  for (; i + 96 <= lines.size(); i += 64) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 32));
+    const std::uint64_t line_feeds =
+        bits(_mm256_cmpeq_epi8(low, line_feed)) | (bits(_mm256_cmpeq_epi8(high, line_feed)) << 32);
+    const std::uint64_t carriage_returns = bits(_mm256_cmpeq_epi8(low, carriage_return)) |
+                                           (bits(_mm256_cmpeq_epi8(high, carriage_return)) << 32);
+    std::uint64_t bare = line_feeds & ~((carriage_returns << 1) | carry);
+    carry = carriage_returns >> 63;
+    std::uint64_t piece = 0;  // where the bytes not yet copied begin
+    // Each piece goes up to a bare line feed, which then begins the next piece.
     while (bare != 0) {
-      const auto at = static_cast<std::uint32_t>(_tzcnt_u32(bare));
+      const std::uint64_t at = _tzcnt_u64(bare);
       bare &= bare - 1;
       copy32(dst, src + i + piece);
+      if (at - piece > 32) copy32(dst + 32, src + i + piece + 32);
       dst += at - piece;
       *dst++ = CARRIAGE_RETURN;
-      *dst++ = LINE_FEED;
-      piece = at + 1;
+      piece = at;
     }
     copy32(dst, src + i + piece);
-    dst += 32 - piece;
+    if (64 - piece > 32) copy32(dst + 32, src + i + piece + 32);
+    dst += 64 - piece;
   }
   return static_cast<std::size_t>(dst - dst_start) + copyRest(lines, i, before, dst);
 }
