@@ -11,6 +11,7 @@ TITLES = {
     "page-many": "page: 5000 files, 40 MB",
     "page-half": "page: 2500 files, 20 MB",
     "page-big": "page: one file, 200 MB",
+    "page-big-new": "page: one file, 200 MB, into a new file each time",
     "page-big-half": "page: one file, 100 MB",
     "unpage-flat": "unpage: 5000 components into one folder",
     "list-many": "list: 5000 components, 40 MB",
@@ -73,15 +74,16 @@ for name, peer, limit, title in TARGETS:
     out.append(f"| {title} | {ratio:.2f} | {'yes' if ratio <= limit else 'no'} |")
 out.append("")
 out.append(
-    "Where the time goes: every command reads its input line by line, as the "
-    "line rules require (carriage returns and Ctrl-Z dropped, form feeds, 200-character "
-    "pieces), and each line is copied into the command's line buffer; the scan for special "
-    "bytes takes sixteen bytes at a time. What remains is a few hundred instructions per "
-    "line (callgrind), which is what separates VESKAN from peers that never look at lines: "
-    "cat and tar copy blocks, wc -l counts line feeds with vector instructions, and cksum "
-    "computes its CRC with carry-less multiplication. System calls are few: one read or "
-    "write per 128 KiB, and per component file an open, a status query, one or two writes "
-    "and a close. Cost grows linearly: compare each table's two sizes."
+    "Where the time goes: lines that need no special handling are taken in runs, 64 bytes "
+    "at a time with AVX2, with no work per line; page and unpage then write them with CR LF "
+    "ends the same way, and check sums the raw bytes 32 at a time. What is left is the "
+    "system's copying: `cat` here uses copy_file_range, so its bytes never leave the "
+    "kernel, while page reads each byte, puts a carriage return before each line feed and "
+    "writes it back, and `wc -l` only counts line feeds where list also has to rule out "
+    "banners, form feeds, stray carriage returns and long lines. Replacing a file costs "
+    "both sides the same truncation. System calls are few: one read or write per 128 KiB, "
+    "and per component file an open, a status query, one or two writes and a close. Cost "
+    "grows linearly: compare each table's two sizes."
 )
 out.append("")
 out.append("## Peak memory")

@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${BENCH_DIR:-/tmp/veskan-bench}
-runs=${BENCH_RUNS:-10}
+runs=${BENCH_RUNS:-20}
 
 for tool in hyperfine /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench/run.sh needs $tool (apt-get install hyperfine time)" >&2; exit 1; }
@@ -53,6 +53,7 @@ bench page-many "$veskan page @many.inc out.pag" "tar cf out.tar -T many.list" \
 bench page-half "$veskan page @half.inc out.pag" "tar cf out.tar -T half.list" \
   'cat $(cat half.list) > out.cat'
 bench page-big "$veskan page big.txt out.pag" "cat big.txt > out.cat"
+bench page-big-new --prepare 'rm -f out.pag out.cat' "$veskan page big.txt out.pag" "cat big.txt > out.cat"
 bench page-big-half "$veskan page big-half.txt out.pag" "cat big-half.txt > out.cat"
 bench unpage-flat --prepare "$fresh" "cd x && $veskan unpage ../flat.pag" "cd x && tar xf ../flat.tar"
 bench list-many "$veskan list many.pag" "tar tf many.tar" "wc -l many.pag"
