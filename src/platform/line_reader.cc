@@ -80,53 +80,81 @@ VESKAN_AVX2 std::uint64_t bits(__m256i matches) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(matches));
 }
 
+// The bytes that a run looks for, each in all 32 places of a vector.
+struct RunPatterns {
+  __m256i line_feed;
+  __m256i carriage_return;
+  __m256i form_feed;
+  __m256i ctrl_z;
+  __m256i stop_a;
+  __m256i stop_b;
+};
+
+// What 32 bytes hold for a run: where their line feeds are, as the low bits of a mask, and
+// the bytes that end a run (0xFF in their places): form feeds, Ctrl-Z, carriage returns
+// before no line feed, and line feeds before a stop character.
+struct HalfBlock {
+  std::uint64_t line_feeds;
+  __m256i breaks;
+};
+
+VESKAN_AVX2 HalfBlock scanHalf(const char* at, const RunPatterns& patterns) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+  const __m256i is_line_feed = _mm256_cmpeq_epi8(bytes, patterns.line_feed);
+  const __m256i lone_carriage_returns =
+      _mm256_andnot_si256(_mm256_cmpeq_epi8(next, patterns.line_feed),
+                          _mm256_cmpeq_epi8(bytes, patterns.carriage_return));
+  const __m256i before_stops =
+      _mm256_and_si256(is_line_feed, _mm256_or_si256(_mm256_cmpeq_epi8(next, patterns.stop_a),
+                                                     _mm256_cmpeq_epi8(next, patterns.stop_b)));
+  const __m256i others = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, patterns.form_feed),
+                                         _mm256_cmpeq_epi8(bytes, patterns.ctrl_z));
+  return {bits(is_line_feed),
+          _mm256_or_si256(others, _mm256_or_si256(lone_carriage_returns, before_stops))};
+}
+
 VESKAN_AVX2 const char* takeLines(const char* begin, const char* end, std::string_view stop_first,
                                   int capacity, int& count) {
   // The first line's first character has no line feed before it in the buffer.
   if (begin == end || stop_first.find(*begin) != std::string_view::npos) return begin;
-  // A form feed ends every run anyway, so it stands in for a missing stop character.
-  const __m256i stop_a = _mm256_set1_epi8(stop_first.empty() ? FORM_FEED : stop_first[0]);
-  const __m256i stop_b = _mm256_set1_epi8(stop_first.size() < 2 ? FORM_FEED : stop_first[1]);
-  const __m256i line_feed = _mm256_set1_epi8(LINE_FEED);
-  const __m256i carriage_return = _mm256_set1_epi8(CARRIAGE_RETURN);
-  const __m256i form_feed = _mm256_set1_epi8(FORM_FEED);
-  const __m256i ctrl_z = _mm256_set1_epi8(CTRL_Z);
   // A line of 191 bytes or more spans two whole blocks without a line feed, so two such
   // blocks in a row end the run, before a line that may not fit. Shorter pieces would need
   // a test of every line.
   if (capacity < 191) return begin;
+  // A form feed ends every run anyway, so it stands in for a missing stop character.
+  const RunPatterns patterns{
+      _mm256_set1_epi8(LINE_FEED),
+      _mm256_set1_epi8(CARRIAGE_RETURN),
+      _mm256_set1_epi8(FORM_FEED),
+      _mm256_set1_epi8(CTRL_Z),
+      _mm256_set1_epi8(stop_first.empty() ? FORM_FEED : stop_first[0]),
+      _mm256_set1_epi8(stop_first.size() < 2 ? FORM_FEED : stop_first[1]),
+  };
   int blocks_without_line_feed = 0;
   int line_feeds_seen = 0;
-  const char* p = begin;
-  for (; end - p > 64; p += 64) {
-    std::uint64_t line_feeds = 0;
-    // Form feeds, Ctrl-Z, carriage returns before no line feed, and stop characters after
-    // a line feed: any of them ends the run.
-    __m256i breaks = _mm256_setzero_si256();
-    for (int half = 0; half < 64; half += 32) {
-      const char* const at = p + half;
-      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-      const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
-      const __m256i is_line_feed = _mm256_cmpeq_epi8(bytes, line_feed);
-      line_feeds |= bits(is_line_feed) << half;
-      const __m256i lone_carriage_returns = _mm256_andnot_si256(
-          _mm256_cmpeq_epi8(next, line_feed), _mm256_cmpeq_epi8(bytes, carriage_return));
-      const __m256i stops_next = _mm256_and_si256(
-          is_line_feed,
-          _mm256_or_si256(_mm256_cmpeq_epi8(next, stop_a), _mm256_cmpeq_epi8(next, stop_b)));
-      breaks = _mm256_or_si256(breaks,
-                               _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, form_feed),
-                                                               _mm256_cmpeq_epi8(bytes, ctrl_z)),
-                                               _mm256_or_si256(lone_carriage_returns, stops_next)));
+  const char* stop = begin;  // where the lines taken end, at the latest
+  for (const char* p = begin;; p += 64) {
+    stop = p;
+    if (end - p <= 64) break;
+    const HalfBlock low = scanHalf(p, patterns);
+    const HalfBlock high = scanHalf(p + 32, patterns);
+    const std::uint64_t line_feeds = low.line_feeds | (high.line_feeds << 32);
+    const __m256i breaks = _mm256_or_si256(low.breaks, high.breaks);
+    if (_mm256_testz_si256(breaks, breaks) == 0) {
+      // The lines that end before the first byte that ends the run are taken all the same.
+      const std::uint64_t where = bits(low.breaks) | (bits(high.breaks) << 32);
+      line_feeds_seen += static_cast<int>(_mm_popcnt_u64(line_feeds & ((where & -where) - 1)));
+      stop = p + _tzcnt_u64(where);
+      break;
     }
-    if (_mm256_testz_si256(breaks, breaks) == 0) break;
     blocks_without_line_feed = line_feeds == 0 ? blocks_without_line_feed + 1 : 0;
     if (blocks_without_line_feed == 2) break;
     line_feeds_seen += static_cast<int>(_mm_popcnt_u64(line_feeds));
   }
-  // The run ends with the last line feed of the blocks passed.
+  // The run ends with the last line feed before stop.
   if (line_feeds_seen == 0) return begin;
-  const char* taken = afterLastLineFeed(begin, p);
+  const char* taken = afterLastLineFeed(begin, stop);
   // The last line taken must be followed by a further line, or it might be the empty last
   // line that endOfFile hides; if none follows, that line is left to read().
   if (!lineFollows(taken, end)) {
