@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/failure.h"
@@ -12,14 +14,43 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The lines a caller sees that reads while endOfFile() is false.
-Lines loopLines(const std::string& bytes, std::size_t buffer_size, std::size_t chunk) {
+// Cuts a run of lines into its lines, which must not begin with a character of stop_first.
+void appendRun(const LineRun& run, std::string_view stop_first, Lines& lines) {
+  std::string_view rest = run.bytes;
+  int count = 0;
+  while (!rest.empty()) {
+    const std::size_t line_feed = rest.find('\n');
+    ASSERT_NE(line_feed, std::string_view::npos) << "a run ends with a whole line";
+    std::string_view chars = rest.substr(0, line_feed);
+    if (chars.ends_with('\r')) chars.remove_suffix(1);
+    if (!chars.empty()) {
+      EXPECT_EQ(stop_first.find(chars.front()), std::string_view::npos);
+    }
+    lines.emplace_back(chars);
+    rest.remove_prefix(line_feed + 1);
+    ++count;
+  }
+  EXPECT_EQ(count, run.count);
+}
+
+// The lines a caller sees that reads while endOfFile() is false. With runs, it takes runs
+// of lines wherever the reader offers them, and counts their lines in run_lines.
+Lines loopLines(const std::string& bytes, std::size_t buffer_size, std::size_t chunk,
+                std::optional<std::string_view> runs = std::nullopt, int* run_lines = nullptr) {
   StringSource source(bytes, chunk);
   LineReader reader(buffer_size);
   reader.start(source);
   Lines lines;
   Line line;
   while (!reader.endOfFile()) {
+    if (runs) {
+      const LineRun run = reader.readLineRun(*runs);
+      if (run.count > 0) {
+        *run_lines += run.count;
+        appendRun(run, *runs, lines);
+        continue;
+      }
+    }
     reader.read(line);
     lines.push_back(convert(line));
   }
@@ -159,42 +190,6 @@ std::string mixedText(unsigned seed, std::size_t size) {
   return text;
 }
 
-// The endOfFile loop, taking runs of lines wherever the reader offers them; each run is
-// cut into its lines, which must not begin with a character of stop_first.
-Lines loopLinesWithRuns(const std::string& bytes, std::size_t buffer_size, std::size_t chunk,
-                        std::string_view stop_first, int& run_lines) {
-  StringSource source(bytes, chunk);
-  LineReader reader(buffer_size);
-  reader.start(source);
-  Lines lines;
-  Line line;
-  while (!reader.endOfFile()) {
-    const LineRun run = reader.readLineRun(stop_first);
-    if (run.count == 0) {
-      reader.read(line);
-      lines.push_back(convert(line));
-      continue;
-    }
-    run_lines += run.count;
-    std::string_view rest = run.bytes;
-    int count = 0;
-    while (!rest.empty()) {
-      const std::size_t line_feed = rest.find('\n');
-      EXPECT_NE(line_feed, std::string_view::npos) << "a run ends with a whole line";
-      std::string_view chars = rest.substr(0, line_feed);
-      if (chars.ends_with('\r')) chars.remove_suffix(1);
-      if (!chars.empty()) {
-        EXPECT_EQ(stop_first.find(chars.front()), std::string_view::npos);
-      }
-      lines.emplace_back(chars);
-      rest.remove_prefix(line_feed + 1);
-      ++count;
-    }
-    EXPECT_EQ(count, run.count);
-  }
-  return lines;
-}
-
 TEST(LineReaderTest, RunsOfLinesAreTheLinesThatReadsDeliver) {
   int run_lines = 0;
   for (unsigned seed = 1; seed <= 40; ++seed) {
@@ -203,7 +198,7 @@ TEST(LineReaderTest, RunsOfLinesAreTheLinesThatReadsDeliver) {
       for (const std::size_t chunk : {std::size_t{97}, std::size_t(-1)}) {
         const Lines expected = loopLines(bytes, buffer, chunk);
         for (const std::string_view stops : {"", ":-"}) {
-          EXPECT_EQ(loopLinesWithRuns(bytes, buffer, chunk, stops, run_lines), expected)
+          EXPECT_EQ(loopLines(bytes, buffer, chunk, stops, &run_lines), expected)
               << "seed " << seed << " buffer " << buffer << " chunk " << chunk << " stops '"
               << stops << "'";
         }
@@ -224,7 +219,7 @@ TEST(LineReaderTest, RunsStopBeforeAnEmptyLastLine) {
   for (const char* end : {"\r", "\f", "\x1a", "\r\r", "\n", "\r\n", "z"}) {
     const std::string bytes = block + end;
     int run_lines = 0;
-    EXPECT_EQ(loopLinesWithRuns(bytes, 4096, WHOLE, "", run_lines), loopLines(bytes, 4096, WHOLE))
+    EXPECT_EQ(loopLines(bytes, 4096, WHOLE, "", &run_lines), loopLines(bytes, 4096, WHOLE))
         << "end " << testing::PrintToString(std::string(end));
   }
 }
