@@ -26,14 +26,19 @@ std::size_t copyRest(std::string_view lines, std::size_t from, char before, char
 #if defined(__x86_64__)
 #define VESKAN_AVX2 __attribute__((target("avx2,bmi")))
 
-VESKAN_AVX2 void copy32(char* dst, const char* src) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
-                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)));
+// Copies 64 bytes, whether all of them are needed or not: a test of how many are needed
+// would be a branch that text gets wrong half of the time.
+VESKAN_AVX2 void copy64(char* dst, const char* src) {
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), low);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), high);
 }
 
-// 32 bytes at a time: a block without a bare line feed is copied whole, and a block with
-// some is copied in pieces, each ended by its CR LF. Pieces are copied 32 bytes at once
-// and overwritten by the next, so no byte is copied one at a time.
+// 64 bytes at a time: a block without a bare line feed is copied whole, and a block with
+// some is copied in pieces, each up to a bare line feed, with the carriage return after it.
+// Pieces are copied 64 bytes at once and overwritten by the next, so no byte is copied one
+// at a time.
 VESKAN_AVX2 std::uint64_t bits(__m256i matches) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(matches));
 }
@@ -45,8 +50,8 @@ VESKAN_AVX2 std::size_t withCarriageReturnsAvx2(std::string_view lines, char bef
   const __m256i carriage_return = _mm256_set1_epi8(CARRIAGE_RETURN);
   std::uint64_t carry = before == CARRIAGE_RETURN ? 1 : 0;  // a carriage return just before
   std::size_t i = 0;
-  // Each block of 64 reads up to 95 bytes past its start, so 96 must be left.
-  for (; i + 96 <= lines.size(); i += 64) {
+  // Each block of 64 reads up to 127 bytes past its start, so 128 must be left.
+  for (; i + 128 <= lines.size(); i += 64) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 32));
     const std::uint64_t line_feeds =
@@ -60,14 +65,12 @@ VESKAN_AVX2 std::size_t withCarriageReturnsAvx2(std::string_view lines, char bef
     while (bare != 0) {
       const std::uint64_t at = _tzcnt_u64(bare);
       bare &= bare - 1;
-      copy32(dst, src + i + piece);
-      if (at - piece > 32) copy32(dst + 32, src + i + piece + 32);
+      copy64(dst, src + i + piece);
       dst += at - piece;
       *dst++ = CARRIAGE_RETURN;
       piece = at;
     }
-    copy32(dst, src + i + piece);
-    if (64 - piece > 32) copy32(dst + 32, src + i + piece + 32);
+    copy64(dst, src + i + piece);
     dst += 64 - piece;
   }
   return static_cast<std::size_t>(dst - dst_start) + copyRest(lines, i, before, dst);
