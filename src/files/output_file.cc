@@ -78,7 +78,7 @@ void OutputFile::writeLines(std::string_view lines) {
     char before = 0;
     for (std::size_t at = 0; at < lines.size(); at += LINES_SLICE) {
       const std::string_view slice = lines.substr(at, LINES_SLICE);
-      char* const room = file_.reserve(2 * slice.size() + platform::LINE_ENDS_SLACK);
+      char* const room = file_.reserve(2 * slice.size());
       file_.commit(platform::withCarriageReturns(slice, before, room));
       before = slice.back();
     }

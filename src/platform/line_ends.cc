@@ -38,7 +38,7 @@ VESKAN_AVX2 void copy64(char* dst, const char* src) {
 // 64 bytes at a time: a block without a bare line feed is copied whole, and a block with
 // some is copied in pieces, each up to a bare line feed, with the carriage return after it.
 // Pieces are copied 64 bytes at once and overwritten by the next, so no byte is copied one
-// at a time.
+// at a time. At least 64 bytes follow every block, so no copy goes past the bytes written.
 VESKAN_AVX2 std::uint64_t bits(__m256i matches) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(matches));
 }

@@ -6,12 +6,9 @@
 
 namespace veskan::platform {
 
-/// Room that withCarriageReturns may write past the bytes it reports.
-constexpr std::size_t LINE_ENDS_SLACK = 64;
-
 /// Copies lines to dst and puts a carriage return before every line feed that has none;
 /// before is the byte that came before lines (0 for none). Returns the bytes written; dst
-/// must have room for twice the size of lines plus LINE_ENDS_SLACK.
+/// must have room for twice the size of lines.
 std::size_t withCarriageReturns(std::string_view lines, char before, char* dst);
 
 }  // namespace veskan::platform

@@ -33,12 +33,21 @@ TEST(LineEndsTest, EveryLineFeedGetsItsCarriageReturnOnce) {
       }
       for (const char before : {'\0', '\r', 'x'}) {
         // Exactly the room that the function asks for, so that a sanitizer sees any overrun.
-        std::vector<char> room(2 * lines.size() + LINE_ENDS_SLACK);
+        std::vector<char> room(2 * lines.size());
         const std::size_t written = withCarriageReturns(lines, before, room.data());
         EXPECT_EQ(std::string(room.data(), written), reference(lines, before))
             << "length " << length << " before " << static_cast<int>(before);
       }
     }
+  }
+}
+
+TEST(LineEndsTest, BareLineFeedsOnlyDoubleTheSizeWithinTheRoomAskedFor) {
+  for (std::size_t length = 0; length <= 300; ++length) {
+    const std::string lines(length, '\n');
+    std::vector<char> room(2 * lines.size());
+    const std::size_t written = withCarriageReturns(lines, '\0', room.data());
+    EXPECT_EQ(std::string(room.data(), written), reference(lines, '\0')) << "length " << length;
   }
 }
 
