@@ -60,19 +60,14 @@ bool lineFollows(const char* p, const char* end) {
   return *p == LINE_FEED || !LineReader::isSpecialByte(*p);
 }
 
-// Just after the last line feed in [begin, end), which holds one.
-const char* afterLastLineFeed(const char* begin, const char* end) {
+// Just after the last line feed before end; there is one.
+const char* afterLastLineFeed(const char* end) {
   while (end[-1] != LINE_FEED) --end;
-  (void)begin;
   return end;
 }
 
 #if defined(__x86_64__)
 #define VESKAN_LINE_RUNS 1
-// Takes whole ordinary lines from begin on, 64 bytes at a time with AVX2: a block is passed
-// by a few vector comparisons, however many lines it holds, where a test of each line or
-// byte would cost many times more. Returns the end of the lines taken and adds their
-// number to count. Each block needs one more byte after it in the buffer.
 #define VESKAN_AVX2 __attribute__((target("avx2,bmi,lzcnt,popcnt")))
 
 // The places of the matching bytes of 32, as the low bits of a mask.
@@ -114,6 +109,10 @@ VESKAN_AVX2 HalfBlock scanHalf(const char* at, const RunPatterns& patterns) {
           _mm256_or_si256(others, _mm256_or_si256(lone_carriage_returns, before_stops))};
 }
 
+// Takes whole ordinary lines from begin on, 64 bytes at a time with AVX2: a block is passed
+// by a few vector comparisons, however many lines it holds, where a test of each line or
+// byte would cost many times more. Returns the end of the lines taken and adds their
+// number to count. Each block needs one more byte after it in the buffer.
 VESKAN_AVX2 const char* takeLines(const char* begin, const char* end, std::string_view stop_first,
                                   int capacity, int& count) {
   // The first line's first character has no line feed before it in the buffer.
@@ -154,12 +153,12 @@ VESKAN_AVX2 const char* takeLines(const char* begin, const char* end, std::strin
   }
   // The run ends with the last line feed before stop.
   if (line_feeds_seen == 0) return begin;
-  const char* taken = afterLastLineFeed(begin, stop);
+  const char* taken = afterLastLineFeed(stop);
   // The last line taken must be followed by a further line, or it might be the empty last
   // line that endOfFile hides; if none follows, that line is left to read().
   if (!lineFollows(taken, end)) {
     if (--line_feeds_seen == 0) return begin;
-    taken = afterLastLineFeed(begin, taken - 1);
+    taken = afterLastLineFeed(taken - 1);
   }
   count += line_feeds_seen;
   return taken;

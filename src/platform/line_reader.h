@@ -55,12 +55,13 @@ class LineReader {
     return endOfFileAfterPeeking();
   }
 
-  /// Fast path for callers that handle lines in bulk: takes the lines that come next for as
-  /// long as each is ordinary (ended by a line feed or CR LF, shorter than capacity, no other
-  /// special byte) and does not begin with one of the characters of stop_first, and hands
-  /// them over unchanged. Taking them is the same as reading each after a false endOfFile.
-  /// The run is empty when the next line is not such a line, or when the processor lacks
-  /// the vector instructions that make runs worth it; read() then handles it.
+  /// Fast path for callers that handle lines in bulk: takes lines that come next, as many as
+  /// it finds at once, while each is ordinary (ended by a line feed or CR LF, shorter than
+  /// capacity, no other special byte) and does not begin with one of the (at most two)
+  /// characters of stop_first, and hands them over unchanged. Taking them is the same as
+  /// reading each after a false endOfFile. The run is empty when it finds none, or when
+  /// the processor lacks the vector instructions that make runs worth it; read() then
+  /// handles the next line.
   LineRun readLineRun(std::string_view stop_first, int capacity = LINE_CAPACITY);
 
   /// The unread bytes as they stand, a buffer at a time; empty at the end of the input. For
