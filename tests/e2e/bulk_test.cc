@@ -107,6 +107,11 @@ TEST(BulkTest, LargeMixedFilesKeepEveryLine) {
   EXPECT_EQ(list.output, " a.txt -- " + std::to_string(a_seen.size()) + " Lines\n b.txt -- " +
                              std::to_string(b_seen.size()) + " Lines\n");
 
+  const Outcome include =
+      run({.files = {{"out.pag", paged}}, .args = {"include", "out.pag", "parts.inc"}});
+  EXPECT_EQ(include.output, list.output);
+  EXPECT_EQ(include.file("parts.inc"), crlf({"-- Include file for out.pag", "a.txt", "b.txt"}));
+
   const Outcome unpage = run({.files = {{"out.pag", paged}}, .args = {"unpage", "out.pag"}});
   EXPECT_EQ(unpage.file("a.txt"), joined(a_seen));
   EXPECT_EQ(unpage.file("b.txt"), joined(b_seen));
@@ -114,6 +119,17 @@ TEST(BulkTest, LargeMixedFilesKeepEveryLine) {
   const Outcome check = run({.files = {{"a.txt", a.bytes}}, .args = {"check", "a.txt"}});
   EXPECT_EQ(check.output,
             " Veskan Checksum (Hash) of a.txt is " + std::to_string(checksum(a.bytes)) + "\n");
+}
+
+TEST(BulkTest, CountsAboveTenThousandAreShownAsMoreThan) {
+  std::string lines;
+  for (int i = 0; i < 12'000; ++i) lines += i % 7 == 0 ? "\r\n" : "line\n";
+  const std::string more = " -- More Than 10000 Lines\n";
+  const Outcome page = run({.files = {{"c.txt", lines}}, .args = {"page", "c.txt", "c.pag"}});
+  EXPECT_EQ(page.output, " Adding c.txt" + more);
+  const Outcome list =
+      run({.files = {{"c.pag", page.file("c.pag").value_or("")}}, .args = {"list", "c.pag"}});
+  EXPECT_EQ(list.output, " c.txt" + more);
 }
 
 }  // namespace
