@@ -48,33 +48,31 @@ class InputFile {
   }
   /// True when no line is left, or only an empty last line.
   bool endOfFile() {
-    try {
-      return file_.endOfFile();
-    } catch (const platform::StatusError&) {
-      throw FileNotOpen();
-    }
+    return whileOpen([&] { return file_.endOfFile(); });
   }
   /// Fast path for callers that take many lines at once: the ordinary lines that come next,
   /// none beginning with a character of stop_first (see platform::LineReader::readLineRun).
   platform::LineRun readLineRun(std::string_view stop_first) {
-    try {
-      return file_.readLineRun(stop_first);
-    } catch (const platform::StatusError&) {
-      throw FileNotOpen();
-    }
+    return whileOpen([&] { return file_.readLineRun(stop_first); });
   }
   /// The next bytes of the file as they stand, empty at its end: for callers to whom the
   /// line rules make no difference (see platform::LineReader::readRaw).
   std::string_view readRaw() {
-    try {
-      return file_.readRaw();
-    } catch (const platform::StatusError&) {
-      throw FileNotOpen();
-    }
+    return whileOpen([&] { return file_.readRaw(); });
   }
   bool isOpen() const { return file_.isOpen(); }
 
  private:
+  /// Runs work on the file; a file that is not open is FileNotOpen.
+  template <typename Work>
+  static auto whileOpen(Work work) -> decltype(work()) {
+    try {
+      return work();
+    } catch (const platform::StatusError&) {
+      throw FileNotOpen();
+    }
+  }
+
   platform::TextInput file_;
 };
 
