@@ -116,7 +116,10 @@ VESKAN_AVX2 HalfBlock scanHalf(const char* at, const RunPatterns& patterns) {
 VESKAN_AVX2 const char* takeLines(const char* begin, const char* end, std::string_view stop_first,
                                   int capacity, int& count) {
   // The first line's first character has no line feed before it in the buffer.
-  if (begin == end || stop_first.find(*begin) != std::string_view::npos) return begin;
+  if (begin == end) return begin;
+  for (const char c : stop_first) {
+    if (*begin == c) return begin;
+  }
   // A line of 191 bytes or more spans two whole blocks without a line feed, so two such
   // blocks in a row end the run, before a line that may not fit. Shorter pieces would need
   // a test of every line.
