@@ -258,7 +258,15 @@ bool LineReader::readPlainLine(Line& line, int capacity) {
   const char* end = buffer_.get() + end_;
   const char* limit = begin + std::min(end - begin, static_cast<std::ptrdiff_t>(capacity));
   const char* stop = copyPlain(begin, limit, line.chars.data());
-  if (stop == limit) return false;  // no line end within reach, or a full piece
+  if (stop == limit) {
+    // A full piece of plain characters leaves its line open, as readPieces would; anything
+    // shorter has its end beyond the buffer.
+    if (limit - begin != capacity) return false;
+    line.length = static_cast<std::int16_t>(capacity);
+    position_ += static_cast<std::size_t>(capacity);
+    previous_ = Previous::OTHER;
+    return true;
+  }
   const char* after = stop;
   if (*after == CARRIAGE_RETURN && ++after == end) return false;
   if (*after != LINE_FEED) return false;

@@ -86,8 +86,9 @@ class LineReader {
   enum class Previous : unsigned char { NOTHING, LINE_FEED, FORM_FEED, OTHER };
 
   /// Fast path for the usual line: all of it in the buffer, shorter than capacity, ended by
-  /// a line feed (or a carriage return and a line feed) and holding no other special byte.
-  /// Delivers it and returns true; for any other line returns false, having consumed nothing.
+  /// a line feed (or a carriage return and a line feed) and holding no other special byte;
+  /// or a full piece of capacity such characters. Delivers it and returns true; for any
+  /// other line returns false, having consumed nothing.
   bool readPlainLine(Line& line, int capacity);
   /// Every line, piece by piece, under all the rules.
   void readPieces(Line& line, int capacity);
