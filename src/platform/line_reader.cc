@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <cstring>  // with glibc, also memrchr
 #include <stdexcept>
 
 #if defined(__SSE2__)
@@ -60,10 +60,11 @@ bool lineFollows(const char* p, const char* end) {
   return *p == LINE_FEED || !LineReader::isSpecialByte(*p);
 }
 
-// Just after the last line feed before end; there is one.
-const char* afterLastLineFeed(const char* end) {
-  while (end[-1] != LINE_FEED) --end;
-  return end;
+// Just after the last line feed in [begin, end), which holds one.
+const char* afterLastLineFeed(const char* begin, const char* end) {
+  return static_cast<const char*>(
+             ::memrchr(begin, LINE_FEED, static_cast<std::size_t>(end - begin))) +
+         1;
 }
 
 #if defined(__x86_64__)
@@ -156,12 +157,12 @@ VESKAN_AVX2 const char* takeLines(const char* begin, const char* end, std::strin
   }
   // The run ends with the last line feed before stop.
   if (line_feeds_seen == 0) return begin;
-  const char* taken = afterLastLineFeed(stop);
+  const char* taken = afterLastLineFeed(begin, stop);
   // The last line taken must be followed by a further line, or it might be the empty last
   // line that endOfFile hides; if none follows, that line is left to read().
   if (!lineFollows(taken, end)) {
     if (--line_feeds_seen == 0) return begin;
-    taken = afterLastLineFeed(taken - 1);
+    taken = afterLastLineFeed(begin, taken - 1);
   }
   count += line_feeds_seen;
   return taken;
