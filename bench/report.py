@@ -2,6 +2,7 @@
 import json
 import pathlib
 import platform
+import statistics
 import sys
 
 work = pathlib.Path(sys.argv[1])
@@ -22,6 +23,22 @@ TITLES = {
 }
 
 
+def load(name):
+    """Each command of a pair and the median of its runs over every round, or None."""
+    rounds = sorted((work / "json").glob(f"{name}.*.json"))
+    if not rounds:
+        return None
+    commands = []
+    times = []
+    for path in rounds:
+        for i, result in enumerate(json.loads(path.read_text())["results"]):
+            if i == len(commands):
+                commands.append(result["command"])
+                times.append([])
+            times[i].extend(result["times"])
+    return [(command, statistics.median(t)) for command, t in zip(commands, times)]
+
+
 def short(command):
     command = command.replace(str(work) + "/", "")
     if "veskan" in command:
@@ -32,25 +49,26 @@ def short(command):
 out = ["# Benchmarks", ""]
 out.append(
     f"Measured by `bench/run.sh` on one machine: {cores} cores, {platform.machine()}, "
-    "warm page cache, release build. Medians of hyperfine runs; the ratio is VESKAN's "
-    "median over the peer's (below 1 means VESKAN is faster). The machine is a shared "
-    "virtual machine: repeated runs differ by up to a fifth."
+    "warm page cache, release build. Each pair is timed by hyperfine in rounds (three of "
+    "ten runs by default), one round after the other; the figure is the median of all "
+    "runs, and the "
+    "ratio is VESKAN's median over the peer's (below 1 means VESKAN is faster). The machine "
+    "is a shared virtual machine whose load changes from minute to minute: whole runs of "
+    "this script differ by up to a fifth."
 )
 out.append("")
 for name, title in TITLES.items():
-    path = work / "json" / f"{name}.json"
-    if not path.exists():
+    results = load(name)
+    if results is None:
         continue
-    results = json.loads(path.read_text())["results"]
-    ours = results[0]
+    ours = results[0][1]
     out.append(f"## {title}")
     out.append("")
     out.append("| command | median | ratio |")
     out.append("|---|---:|---:|")
-    for result in results:
-        ratio = ours["median"] / result["median"]
-        out.append(f"| `{short(result['command'])}` | {result['median'] * 1000:.0f} ms | "
-                   f"{'' if result is ours else f'{ratio:.2f}'} |")
+    for i, (command, median) in enumerate(results):
+        ratio = "" if i == 0 else f"{ours / median:.2f}"
+        out.append(f"| `{short(command)}` | {median * 1000:.0f} ms | {ratio} |")
     out.append("")
 
 # The targets, each VESKAN's median over one peer's, measured in this same run.
@@ -66,11 +84,10 @@ out.append("")
 out.append("| target | ratio | met |")
 out.append("|---|---:|---|")
 for name, peer, limit, title in TARGETS:
-    path = work / "json" / f"{name}.json"
-    if not path.exists():
+    results = load(name)
+    if results is None:
         continue
-    results = json.loads(path.read_text())["results"]
-    ratio = results[0]["median"] / results[peer]["median"]
+    ratio = results[0][1] / results[peer][1]
     out.append(f"| {title} | {ratio:.2f} | {'yes' if ratio <= limit else 'no'} |")
 out.append("")
 out.append(

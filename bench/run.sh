@@ -7,7 +7,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${BENCH_DIR:-/tmp/veskan-bench}
-runs=${BENCH_RUNS:-20}
+runs=${BENCH_RUNS:-10}
+rounds=${BENCH_ROUNDS:-3}
 
 for tool in hyperfine /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench/run.sh needs $tool (apt-get install hyperfine time)" >&2; exit 1; }
@@ -17,6 +18,7 @@ done
 veskan=$root/build/release/src/veskan
 corpus=$root/build/release/bench/veskan_corpus
 
+rm -rf "$work/json"
 mkdir -p "$work" "$work/json"
 cd "$work"
 if [ ! -f .corpus-done ]; then
@@ -41,10 +43,16 @@ tar cf many.tar -T many.list
 tar cf half.tar -T half.list
 tar cf flat.tar -T flat.list
 
+# Each pair is measured in a few rounds, one after the other, so that a change in the load of
+# this shared machine falls on both sides alike; report.py takes the median of all runs.
 bench() {  # name, then commands
   local name=$1
   shift
-  hyperfine --style basic --warmup 1 --runs "$runs" --export-json "json/$name.json" "$@" >/dev/null
+  rm -f "json/$name".*.json
+  for round in $(seq "$rounds"); do
+    hyperfine --style basic --warmup 1 --runs "$runs" --export-json "json/$name.$round.json" \
+      "$@" >/dev/null
+  done
 }
 
 fresh='rm -rf x && mkdir -p x/flat'
