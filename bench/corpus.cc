@@ -46,7 +46,7 @@ constexpr std::string_view WORDS[] = {
 void appendLine(Random& random, std::string& out) {
   std::size_t target = 8 + random.below(100);
   if (random.below(200) == 0) target = 300 + random.below(900);  // a few long lines
-  if (random.below(12) == 0) target = 0;                          // some empty lines
+  if (random.below(12) == 0) target = 0;                         // some empty lines
   if (target > 0 && random.below(4) == 0) out += random.below(2) == 0 ? "\t" : "\t\t";
   std::size_t length = 0;
   while (length < target) {
@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
   std::ofstream list(target.string() + ".list", std::ios::binary);
   include << "-- benchmark corpus " << target.filename().string() << "\n";
   for (std::uint64_t i = 0; i < files; ++i) {
-    std::string name = "file" + std::to_string(i) + ".txt";
-    if (kind == "many") name = "d" + std::to_string(i % 10) + "/" + name;
+    std::string name = kind == "many" ? "d" + std::to_string(i % 10) + "/" : "";
+    name += "file" + std::to_string(i) + ".txt";
     std::filesystem::create_directories((target / name).parent_path());
     // Sizes vary around the mean, from a tenth of it to nearly twice it.
     const std::uint64_t mean = bytes / files;

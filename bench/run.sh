@@ -14,7 +14,7 @@ for tool in hyperfine /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench/run.sh needs $tool (apt-get install hyperfine time)" >&2; exit 1; }
 done
 
-(cd "$root" && cmake --workflow --preset release >/dev/null)
+(cd "$root" && cmake --workflow --preset release >/dev/null && cmake --build build/release --target veskan_corpus >/dev/null)
 veskan=$root/build/release/src/veskan
 corpus=$root/build/release/bench/veskan_corpus
 

@@ -53,6 +53,7 @@ const char* copyPlain(const char* p, const char* limit, char* dst) {
   return p;
 }
 
+#if defined(__x86_64__)
 // True when the bytes at p make a further line: an ordinary character, or a line end.
 bool lineFollows(const char* p, const char* end) {
   if (p == end) return false;
@@ -67,7 +68,6 @@ const char* afterLastLineFeed(const char* begin, const char* end) {
          1;
 }
 
-#if defined(__x86_64__)
 #define VESKAN_LINE_RUNS 1
 #define VESKAN_AVX2 __attribute__((target("avx2,bmi,lzcnt,popcnt")))
 

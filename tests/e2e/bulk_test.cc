@@ -29,7 +29,10 @@ Text mixedText(unsigned seed, std::size_t size) {
   Text text;
   while (text.bytes.size() < size) {
     const unsigned kind = next() % 100;
-    std::string line = words(next() % 90);
+    // Long lines for kinds 8 to 10, built in place: GCC 12 warns about a copy that never
+    // happens when a long string is assigned over a short one here.
+    const std::size_t length = kind == 8 || kind == 9 ? 250 : kind == 10 ? 200 : next() % 90;
+    std::string line = words(length);
     if (kind < 5) {
       line.insert(0, next() % 2 == 0 ? ":" : "-");  // no banner, though it starts like one
       text.bytes += line;
@@ -39,12 +42,12 @@ Text mixedText(unsigned seed, std::size_t size) {
     } else if (kind < 8) {
       text.bytes += line + "\x1a";  // so is Ctrl-Z
     } else if (kind < 10) {
-      line = words(250);  // 200 characters, then the other 50 as a line of their own
+      // 200 characters, then the other 50 as a line of their own
       text.bytes += line;
       text.lines.push_back(line.substr(0, 200));
       line.erase(0, 200);
     } else if (kind < 11) {
-      line = words(200);  // a full piece is followed by an empty one
+      // a full piece is followed by an empty one
       text.bytes += line;
       text.lines.push_back(line);
       line.clear();

@@ -23,7 +23,7 @@
 namespace veskan::testing {
 namespace {
 
-constexpr long MEMORY_LIMIT_KIB = 8 * 1024;
+constexpr long MEMORY_LIMIT_KIB = 8L * 1024;
 constexpr std::uint64_t GIB = std::uint64_t{1} << 30;
 
 struct StreamedRun {
@@ -42,6 +42,7 @@ StreamedRun runStreamed(const std::filesystem::path& folder, const std::vector<s
   std::vector<std::string> argv_strings{VESKAN_BINARY};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_strings.size() + 1);
   for (auto& arg : argv_strings) argv.push_back(arg.data());
   argv.push_back(nullptr);
   const pid_t pid = ::fork();
@@ -101,7 +102,13 @@ class HugeTest : public ::testing::Test {
 #if defined(VESKAN_SANITIZED)
     (void)run;  // the sanitizers' own bookkeeping dwarfs the program's memory
 #else
+#if defined(VESKAN_EMULATED)
+    // The emulator's own memory counts too: the allowance comes on top of an idle run's.
+    static const long idle_kib = runStreamed(folder_, {"help"}, [](int){}).peak_kib;
+    EXPECT_LE(run.peak_kib, idle_kib + MEMORY_LIMIT_KIB) << "peak memory in KiB";
+#else
     EXPECT_LE(run.peak_kib, MEMORY_LIMIT_KIB) << "peak memory in KiB";
+#endif
     std::printf("peak memory %ld KiB\n", run.peak_kib);
 #endif
   }

@@ -57,6 +57,7 @@ Outcome run(const Scenario& scenario) {
   std::vector<std::string> args{VESKAN_BINARY};
   args.insert(args.end(), scenario.args.begin(), scenario.args.end());
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 

@@ -46,7 +46,7 @@ Lines loopLines(const std::string& bytes, std::size_t buffer_size, std::size_t c
     if (runs) {
       const LineRun run = reader.readLineRun(*runs);
       if (run.count > 0) {
-        *run_lines += run.count;
+        if (run_lines != nullptr) *run_lines += run.count;
         appendRun(run, *runs, lines);
         continue;
       }
@@ -206,9 +206,13 @@ TEST(LineReaderTest, RunsOfLinesAreTheLinesThatReadsDeliver) {
     }
   }
   // Where the processor has no vector instructions for them, no run is ever offered.
+#if defined(__x86_64__)
   if (__builtin_cpu_supports("avx2")) {
     EXPECT_GT(run_lines, 10000);
   }
+#else
+  EXPECT_EQ(run_lines, 0);
+#endif
 }
 
 TEST(LineReaderTest, RunsStopBeforeAnEmptyLastLine) {
