@@ -29,7 +29,8 @@ namespace {
 std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
+    std::error_code unreadable;  // a link that leads nowhere, or round in a loop
+    if (!entry.is_regular_file(unreadable)) continue;
     files[std::filesystem::relative(entry.path(), folder).string()] = "";
   }
   return files;

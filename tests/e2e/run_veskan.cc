@@ -53,6 +53,7 @@ Outcome run(const Scenario& scenario) {
   for (const auto& name : scenario.folders) fs::create_directories(work / name);
   for (const auto& [name, target] : scenario.links) fs::create_symlink(target, work / name);
   writeFile(folder / "stdin", scenario.input);
+  prepare(scenario.confinement, folder, work);
 
   std::vector<std::string> args{VESKAN_BINARY};
   args.insert(args.end(), scenario.args.begin(), scenario.args.end());
@@ -68,10 +69,11 @@ Outcome run(const Scenario& scenario) {
     const int in = ::open(in_path.c_str(), O_RDONLY);
     const std::string& out_name = scenario.output_to.empty() ? out_path : scenario.output_to;
     const int out = ::open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-        ::chdir(work.c_str()) != 0) {
-      ::_exit(127);
-    }
+    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0) ::_exit(127);
+    // veskan starts with its three standard descriptors and none of the test runner's.
+    ::close_range(3, ~0U, 0);
+    confine(scenario.confinement, work);
+    if (::chdir(work.c_str()) != 0) ::_exit(127);
     if (scenario.input_closed) ::close(0);
     ::alarm(60);
     ::execv(argv[0], argv.data());

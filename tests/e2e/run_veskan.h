@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "confinement.h"
+
 namespace veskan::testing {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
@@ -21,6 +23,7 @@ struct Scenario {
   std::string input{};                 ///< standard input
   bool input_closed = false;           ///< start with standard input closed instead
   std::string output_to{};             ///< write standard output here instead of capturing it
+  Confinement confinement{};           ///< the user, limits and file systems of the run
 };
 
 class Outcome {

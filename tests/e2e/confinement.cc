@@ -1,0 +1,160 @@
+#include "confinement.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/filter.h>
+#include <linux/fs.h>
+#include <linux/seccomp.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+namespace veskan::testing {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t USER = 65534;
+
+[[noreturn]] void fail() {
+  ::_exit(125);
+}
+
+void check(bool ok) {
+  if (!ok) fail();
+}
+
+bool root() {
+  return ::geteuid() == 0;
+}
+
+// The opens of the given kind fail with error_number. veskan opens every named file with
+// O_NOCTTY; the loader and the runtimes do not, so the program starts as usual and only its
+// own opens fail.
+void failOpens(int error_number, Confinement::Opens which) {
+  constexpr auto NOCTTY = static_cast<std::uint32_t>(O_NOCTTY);
+  constexpr auto CREAT = static_cast<std::uint32_t>(O_CREAT);
+  const std::uint32_t mask = which == Confinement::Opens::ALL ? NOCTTY : NOCTTY | CREAT;
+  const std::uint32_t value = which == Confinement::Opens::CREATING ? NOCTTY | CREAT : NOCTTY;
+  const auto fail = SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error_number) & 0xffff);
+  // The low half of an argument, where the flags are.
+  auto arg = [](std::size_t k) {
+    return static_cast<std::uint32_t>(offsetof(struct seccomp_data, args) +
+                                      k * sizeof(std::uint64_t));
+  };
+  sock_filter program[] = {
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 1, 0),
+#if defined(SYS_open)
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_open, 2, 6),
+#else
+    BPF_STMT(BPF_JMP | BPF_JA, 6),
+#endif
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg(2)),  // the flags of openat
+    BPF_STMT(BPF_JMP | BPF_JA, 1),
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg(1)),  // the flags of open
+    BPF_STMT(BPF_ALU | BPF_AND | BPF_K, mask),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0, 1),
+    BPF_STMT(BPF_RET | BPF_K, fail),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+  check(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0);
+  check(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0);
+}
+
+void writeAll(const fs::path& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  check(fd >= 0);
+  check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+void makeImmutable(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  check(fd >= 0);
+  int flags = 0;
+  check(::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0);
+  flags |= FS_IMMUTABLE_FL;
+  check(::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  ::close(fd);
+}
+
+void mountAll(const std::vector<Mount>& mounts, const fs::path& work) {
+  check(::unshare(CLONE_NEWNS) == 0);
+  check(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0);
+  for (const Mount& m : mounts) {
+    const fs::path where = work / m.folder;
+    const std::string options = m.options.empty() ? "mode=0777" : m.options + ",mode=0777";
+    check(::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0);
+    for (const auto& [name, bytes] : m.files) writeAll(where / name, bytes);
+    for (const auto& name : m.immutable) makeImmutable(where / name);
+    if (m.read_only) {
+      check(::mount(nullptr, where.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+    }
+  }
+}
+
+// Whether a child can make a mount namespace with a tmpfs and an immutable file in it.
+bool canMount() {
+  std::string folder = (fs::temp_directory_path() / "veskan-mount-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) return false;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    mountAll({{.folder = "", .files = {{"f", ""}}, .immutable = {"f"}, .read_only = true}}, folder);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::rmdir(folder.c_str());
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+std::string whyUnavailable(const Confinement& c) {
+  if (!c.mounts.empty() && !root()) return "a mount namespace with a tmpfs needs root";
+  if (!c.mounts.empty() && !canMount()) return "this machine refuses a tmpfs in a mount namespace";
+#if defined(VESKAN_SANITIZED)
+  if (c.open_files != 0) return "the sanitizers' runtime needs descriptors of its own";
+#endif
+#if defined(VESKAN_EMULATED)
+  if (c.failed_opens != 0) return "the emulator does not pass a syscall filter on to veskan";
+#endif
+  return "";
+}
+
+void prepare(const Confinement& c, const fs::path& folder, const fs::path& work) {
+  for (const auto& [name, mode] : c.modes) fs::permissions(work / name, fs::perms(mode));
+  if (!c.as_user || !root()) return;
+  check(::lchown(folder.c_str(), USER, USER) == 0);
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    check(::lchown(entry.path().c_str(), USER, USER) == 0);
+  }
+}
+
+void confine(const Confinement& c, const fs::path& work) {
+  if (!c.mounts.empty()) mountAll(c.mounts, work);
+  if (c.as_user && root()) {
+    check(::setgroups(0, nullptr) == 0);
+    check(::setgid(USER) == 0);
+    check(::setuid(USER) == 0);
+  }
+  if (c.open_files != 0) {
+    const rlimit limit{c.open_files, c.open_files};
+    check(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
+  }
+  if (c.failed_opens != 0) failOpens(c.failed_opens, c.which_opens);
+}
+
+}  // namespace veskan::testing
