@@ -8,9 +8,9 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/veskan"
-test -f "$prefix/share/man/man1/veskan.1"
+test -f "$prefix/share/man/man1/veskan.1.gz"
 test -f "$prefix/share/bash-completion/completions/veskan"
 out=$("${emulator[@]}" "$prefix/bin/veskan" help)
 [[ $out == " Command Summary"* ]] || { echo "installed veskan printed: $out" >&2; exit 1; }
-MANPATH="$prefix/share/man" man -w veskan >/dev/null 2>&1 || test -r "$prefix/share/man/man1/veskan.1"
+MANPATH="$prefix/share/man" man -w veskan >/dev/null 2>&1 || test -r "$prefix/share/man/man1/veskan.1.gz"
 echo "install: binary, manual page and completion installed and working"
