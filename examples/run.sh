@@ -14,9 +14,12 @@ echo "\$ veskan list examples.pag"
 "$veskan" list "$work/examples.pag"
 echo "\$ veskan include examples.pag examples.inc"
 "$veskan" include "$work/examples.pag" "$work/examples.inc"
-mkdir -p "$work/out/notes"
-cd "$work/out"
-echo "\$ veskan unpage examples.pag   (in a fresh folder)"
+# unpage creates no folders: the include file names the components, so their folders are
+# made first, as the README shows.
+echo "\$ mkdir -p out && cd out && tr -d '\\r' <../examples.inc | grep -v '^-' | xargs -rd '\\n' dirname | xargs -rd '\\n' mkdir -p"
+mkdir -p "$work/out" && cd "$work/out"
+tr -d '\r' <../examples.inc | grep -v '^-' | xargs -rd '\n' dirname | xargs -rd '\n' mkdir -p
+echo "\$ veskan unpage ../examples.pag   (in a fresh folder)"
 "$veskan" unpage ../examples.pag
 for f in fox.txt hello.c notes/readme.txt; do
   if diff <(tr -d '\r' <"$f") "$here/$f" >/dev/null; then
