@@ -120,9 +120,64 @@ bool canMount() {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A copy of veskan in a folder of its own that every user may read, removed at the end.
+class ReachableCopy {
+ public:
+  ReachableCopy() {
+    std::string pattern = (fs::temp_directory_path() / "veskan-bin-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    folder_ = pattern;
+    fs::permissions(folder_, fs::perms(0755));
+    fs::copy_file(VESKAN_BINARY, folder_ / "veskan");
+    fs::permissions(folder_ / "veskan", fs::perms(0755));
+  }
+  ReachableCopy(const ReachableCopy&) = delete;
+  ReachableCopy& operator=(const ReachableCopy&) = delete;
+  ~ReachableCopy() {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+  std::string path() const { return (folder_ / "veskan").string(); }
+
+ private:
+  fs::path folder_;
+};
+
+// Whether the ordinary user can start veskan at all.
+bool userCanRun(const std::string& path) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0) ::_exit(1);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(USER) != 0 || ::setuid(USER) != 0) ::_exit(1);
+    std::string help = "help";
+    std::string name = path;
+    char* argv[] = {name.data(), help.data(), nullptr};
+    ::execv(argv[0], argv);
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
+std::string program(const Confinement& c) {
+#if !defined(VESKAN_EMULATED)  // the emulator's starter names the built binary itself
+  if (c.as_user && root()) {
+    static const ReachableCopy copy;
+    return copy.path();
+  }
+#endif
+  return VESKAN_BINARY;
+}
+
 std::string whyUnavailable(const Confinement& c) {
+  if (c.as_user && root()) {
+    static const bool can_run = userCanRun(program(c));
+    if (!can_run) return "the ordinary user (uid 65534) cannot start " + program(c);
+  }
   if (!c.mounts.empty() && !root()) return "a mount namespace with a tmpfs needs root";
   if (!c.mounts.empty() && !canMount()) return "this machine refuses a tmpfs in a mount namespace";
 #if defined(VESKAN_SANITIZED)

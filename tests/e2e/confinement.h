@@ -28,6 +28,10 @@ struct Confinement {
   enum class Opens { ALL, READING, CREATING } which_opens = Opens::ALL;  ///< which of them
 };
 
+/// The veskan to start: the built one, or for an ordinary user a copy that the user can
+/// reach wherever the build is.
+std::string program(const Confinement& confinement);
+
 /// Why this machine cannot give the confinement; empty when it can.
 std::string whyUnavailable(const Confinement& confinement);
 

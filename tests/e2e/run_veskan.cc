@@ -55,7 +55,7 @@ Outcome run(const Scenario& scenario) {
   writeFile(folder / "stdin", scenario.input);
   prepare(scenario.confinement, folder, work);
 
-  std::vector<std::string> args{VESKAN_BINARY};
+  std::vector<std::string> args{program(scenario.confinement)};
   args.insert(args.end(), scenario.args.begin(), scenario.args.end());
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
