@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/byte_source.h"
+#include "lines/byte_source.h"
 
 namespace veskan::platform {
 
 /// True when this build has line editing.
 bool lineEditingAvailable();
 
-class EditedInput final : public ByteSource {
+class EditedInput final : public lines::ByteSource {
  public:
   /// prompt is the text shown before the next edited line; it is cleared once shown.
   explicit EditedInput(std::string& prompt) : prompt_(prompt) {}
