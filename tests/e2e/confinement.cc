@@ -163,7 +163,7 @@ bool userCanRun(const std::string& path) {
 
 }  // namespace
 
-std::string program(const Confinement& c) {
+std::string program([[maybe_unused]] const Confinement& c) {
 #if !defined(VESKAN_EMULATED)  // the emulator's starter names the built binary itself
   if (c.as_user && root()) {
     static const ReachableCopy copy;
@@ -185,6 +185,7 @@ std::string whyUnavailable(const Confinement& c) {
 #endif
 #if defined(VESKAN_EMULATED)
   if (c.failed_opens != 0) return "the emulator does not pass a syscall filter on to veskan";
+  if (c.open_files != 0) return "the emulator holds descriptors of its own";
 #endif
   return "";
 }

@@ -47,7 +47,8 @@ TEST(ResourcesTest, AMovedDescriptorIsClosedOnceByItsNewOwner) {
   platform::Descriptor first(::open("/dev/null", O_RDONLY));
   const int fd = first.get();
   platform::Descriptor second(std::move(first));
-  EXPECT_FALSE(first.valid());  // NOLINT(bugprone-use-after-move): the moved-from state
+  // The moved-from state is what is tested here.
+  EXPECT_FALSE(first.valid());  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
   EXPECT_EQ(second.get(), fd);
   platform::Descriptor third(::open("/dev/null", O_RDONLY));
   const int replaced = third.get();
