@@ -8,10 +8,12 @@
 #include "platform/command_tail.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/standard_streams.h"
 #include "shell/veskan.h"
 
 int main(int argc, char** argv) {
   using namespace veskan;
+  platform::openClosedStandardStreams();
   int status = static_cast<int>(ExitStatus::FAILURE);
   try {
     platform::Console console(0, 1, /*line_editing=*/true);
