@@ -25,6 +25,7 @@ void PagedFile::addComponent(const Line& name) {
   output_file_.write(DASHED_BANNER);
   console_.write(" Adding ");
   console_.write(name.view());
+  console_.showUnfinishedLine();
   counter_.set();
   while (!input_file_.endOfFile()) {
     // Ordinary lines are copied many at a time.

@@ -32,6 +32,7 @@ class UnpageVisitor : public PagedFile::ComponentVisitor {
     }
     console_.write(" Extracting ");
     console_.write(name.view());
+    console_.showUnfinishedLine();
   }
   void textLine(const Line& line) override { output_file_.write(line); }
   void textLines(const platform::LineRun& run) override { output_file_.writeLines(run.bytes); }

@@ -29,7 +29,10 @@ void writeAll(int fd, std::string_view bytes) {
 }
 
 Console::Console(int input_fd, int output_fd, bool line_editing)
-    : input_fd_(input_fd), output_fd_(output_fd), reader_(INPUT_BUFFER_SIZE) {
+    : input_fd_(input_fd),
+      output_fd_(output_fd),
+      output_is_terminal_(::isatty(output_fd) == 1),
+      reader_(INPUT_BUFFER_SIZE) {
   // The editor echoes what is typed; that belongs on a terminal, not in redirected output.
   editing_ =
       line_editing && lineEditingAvailable() && ::isatty(input_fd) == 1 && ::isatty(output_fd) == 1;
@@ -58,7 +61,16 @@ Console::~Console() {
 void Console::write(std::string_view text) {
   beforeUse();
   pending_output_ += text;
-  if (pending_output_.size() >= OUTPUT_FLUSH_SIZE) flush();
+  if (pending_output_.size() >= OUTPUT_FLUSH_SIZE) {
+    flush();
+  } else if (output_is_terminal_ && text.find('\n') != std::string_view::npos) {
+    // Complete lines only: an unfinished one may be the line editor's prompt.
+    handOver(pending_output_.rfind('\n') + 1);
+  }
+}
+
+void Console::showUnfinishedLine() {
+  if (output_is_terminal_) flush();
 }
 
 void Console::writeLine(std::string_view text) {
@@ -104,13 +116,18 @@ void Console::flushBeforeRead() {
 }
 
 void Console::flush() {
-  if (pending_output_.empty()) return;
+  handOver(pending_output_.size());
+}
+
+void Console::handOver(std::size_t size) {
+  if (size == 0) return;
   // The bytes are dropped even when the write fails, so one failure is reported once.
-  struct ClearOnExit {
+  struct DropOnExit {
     std::string& bytes;
-    ~ClearOnExit() { bytes.clear(); }
-  } clear{pending_output_};
-  writeAll(output_fd_, pending_output_);
+    std::size_t size;
+    ~DropOnExit() { bytes.erase(0, size); }
+  } drop{pending_output_, size};
+  writeAll(output_fd_, std::string_view(pending_output_).substr(0, size));
 }
 
 bool Console::inputIsTerminal() const {
