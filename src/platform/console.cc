@@ -8,6 +8,7 @@
 
 #include "platform/edited_input.h"
 #include "platform/failure.h"
+#include "platform/signals.h"
 
 namespace veskan::platform {
 namespace {
@@ -21,8 +22,9 @@ void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
-      throw DeviceError(errno);
+      if (errno != EINTR) throw DeviceError(errno);
+      throwIfInterrupted();  // a write that waits (a full pipe) ends when asked to
+      continue;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -34,13 +36,11 @@ Console::Console(int input_fd, int output_fd, bool line_editing)
       output_is_terminal_(::isatty(output_fd) == 1),
       reader_(INPUT_BUFFER_SIZE) {
   // The editor echoes what is typed; that belongs on a terminal, not in redirected output.
-  editing_ =
-      line_editing && lineEditingAvailable() && ::isatty(input_fd) == 1 && ::isatty(output_fd) == 1;
-  if (editing_) {
-    input_ = std::make_unique<EditedInput>(held_prompt_);
-  } else {
-    input_ = std::make_unique<DescriptorSource>(input_fd);
+  if (line_editing && ::isatty(input_fd) == 1 && output_is_terminal_) {
+    input_ = EditedInput::open(input_fd, output_fd, held_prompt_);
   }
+  editing_ = input_ != nullptr;
+  if (!editing_) input_ = std::make_unique<DescriptorSource>(input_fd, /*may_wait=*/true);
   reader_.start(*input_);
   pending_output_.reserve(OUTPUT_FLUSH_SIZE);
   struct stat info {};

@@ -191,8 +191,10 @@ void LineReader::start(ByteSource& source) {
 
 bool LineReader::refill() {
   if (source_done_) return false;
+  // Nothing changes when the read fails: the bytes already taken are never taken again.
+  const std::size_t filled = source_->readSome(buffer_.get(), buffer_size_);
   position_ = 0;
-  end_ = source_->readSome(buffer_.get(), buffer_size_);
+  end_ = filled;
   if (end_ == 0) source_done_ = true;
   return end_ != 0;
 }
