@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -68,8 +69,6 @@ struct EditedInput::Editor {
   ~Editor() {
     if (line_editor != nullptr) el_end(line_editor);
     if (history != nullptr) history_wend(history);
-    if (errors != nullptr) std::fclose(errors);
-    std::free(error_bytes);
   }
 
   static Editor& of(EditLine* line_editor) {
@@ -134,9 +133,8 @@ struct EditedInput::Editor {
   int input_fd;
   File in;
   File out;
-  FILE* errors = nullptr;
-  char* error_bytes = nullptr;
-  std::size_t error_size = 0;
+  std::array<char, 256> error_bytes{};
+  File errors{nullptr, &std::fclose};
   EditLine* line_editor = nullptr;
   HistoryW* history = nullptr;
   TypedDecoder decoder;
@@ -154,12 +152,13 @@ std::unique_ptr<EditedInput> EditedInput::open(int input_fd, int output_fd, std:
   auto editor = std::make_unique<Editor>(input_fd, std::move(in), std::move(out));
   // What the editor has to say about the terminal is caught here: a message means that it
   // does not know the terminal type, and plain reading serves instead, silently.
-  editor->errors = ::open_memstream(&editor->error_bytes, &editor->error_size);
-  if (editor->errors == nullptr) return nullptr;
-  editor->line_editor = el_init("veskan", editor->in.get(), editor->out.get(), editor->errors);
+  editor->errors.reset(::fmemopen(editor->error_bytes.data(), editor->error_bytes.size(), "w"));
+  if (!editor->errors) return nullptr;
+  editor->line_editor =
+      el_init("veskan", editor->in.get(), editor->out.get(), editor->errors.get());
   if (editor->line_editor == nullptr) return nullptr;
-  std::fflush(editor->errors);
-  if (editor->error_size != 0) return nullptr;
+  std::fflush(editor->errors.get());
+  if (std::ftell(editor->errors.get()) != 0) return nullptr;
   editor->history = history_winit();
   if (editor->history == nullptr) return nullptr;
   HistEventW event;
