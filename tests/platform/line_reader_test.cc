@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -260,6 +261,35 @@ TEST(LineReaderTest, ReadsAfterRawBytesGoOnUnderTheLineRules) {
     }
     EXPECT_EQ(rest, c.rest) << testing::PrintToString(c.bytes);
   }
+}
+
+// A source whose second read fails once, as a read that a signal ends does.
+class FailingOnce final : public ByteSource {
+ public:
+  std::size_t readSome(char* buffer, std::size_t capacity) override {
+    ++calls_;
+    if (calls_ == 2) throw DeviceError(4);
+    const std::string_view piece = calls_ == 1 ? "ab\n" : calls_ == 3 ? "cd\n" : "";
+    const std::size_t n = std::min(capacity, piece.size());
+    piece.copy(buffer, n);
+    return n;
+  }
+
+ private:
+  int calls_ = 0;
+};
+
+TEST(LineReaderTest, AFailedReadTakesNoByteTwice) {
+  FailingOnce source;
+  LineReader reader(16);
+  reader.start(source);
+  Line line;
+  reader.read(line);
+  EXPECT_EQ(line.view(), "ab");
+  EXPECT_THROW(reader.read(line), DeviceError);
+  reader.read(line);
+  EXPECT_EQ(line.view(), "cd");
+  EXPECT_THROW(reader.read(line), EndError);
 }
 
 }  // namespace

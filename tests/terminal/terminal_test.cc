@@ -252,6 +252,26 @@ TEST_F(TerminalTest, CtrlCAtThePromptDropsTheLine) {
   }
 }
 
+// Ctrl-C at the new-name dialogue ends the command; no file is created.
+TEST_F(TerminalTest, CtrlCAtTheNewNameDialogueEndsTheCommand) {
+  write("p.pag", "--::::::::::\r\n--a.txt\r\n--::::::::::\r\nx\r\n");
+  for (const std::string term : {"xterm", "dumb"}) {
+    SCOPED_TRACE("TERM=" + term);
+    PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}, term));
+    ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+    terminal.type("include p.pag nodir/x.inc\r");
+    ASSERT_TRUE(terminal.waitFor(" Enter New File Name: "));
+    terminal.type("half");
+    ASSERT_TRUE(terminal.waitFor("half"));
+    terminal.type("\x03");
+    EXPECT_TRUE(terminal.waitFor(" INCLUDE: Unexpected Error"));
+    EXPECT_TRUE(terminal.waitFor("VESKAN> ", 2));
+    terminal.type("x\r");
+    EXPECT_EQ(terminal.waitForEnd(), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+  }
+}
+
 // Ctrl-C during a command ends it as a failure: the paged file is closed with every line
 // copied so far, and the prompt comes back. " Adding fifo" shows before the copy waits.
 TEST_F(TerminalTest, CtrlCEndsTheCommandAndTheShellGoesOn) {
