@@ -13,17 +13,15 @@ constexpr std::size_t LEVEL_BUFFER_SIZE = 4096;
 }  // namespace
 
 IncludeFile::IncludeFile(platform::FileSystem& file_system, platform::Console& console)
-    : console_(console) {
-  for (auto& level : levels_) {
-    level = std::make_unique<platform::TextInput>(file_system, LEVEL_BUFFER_SIZE);
-  }
-}
+    : file_system_(file_system), console_(console) {}
 
 void IncludeFile::open(const Line& reference) {
   if (depth_ == MAX_LEVELS) throw NestingLevelExceeded();
   const std::string_view name = reference.view().substr(reference.length > 0 ? 1 : 0);
+  std::unique_ptr<TextInput>& level = levels_[static_cast<std::size_t>(depth_)];
+  if (!level) level = std::make_unique<TextInput>(file_system_, LEVEL_BUFFER_SIZE);
   try {
-    levels_[static_cast<std::size_t>(depth_)]->open(name);
+    level->open(name);
   } catch (const platform::NameError&) {
     console_.writeLine("Include File " + convert(reference) + " not Found");
     throw FileNotFound();
@@ -38,7 +36,7 @@ void IncludeFile::read(Line& name) {
   if (depth_ == 0) throw IncludeFileEmpty();
   Line line;
   for (;;) {
-    platform::TextInput& innermost = *levels_[static_cast<std::size_t>(depth_ - 1)];
+    TextInput& innermost = *levels_[static_cast<std::size_t>(depth_ - 1)];
     if (innermost.endOfFile()) {
       close();
       continue;

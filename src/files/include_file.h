@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "files/text_input.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/text_input.h"
 #include "text/line.h"
 
 namespace veskan {
@@ -39,6 +39,10 @@ class IncludeFile {
   static constexpr int MAX_LEVELS = 40;
 
   IncludeFile(platform::FileSystem& file_system, platform::Console& console);
+  IncludeFile(const IncludeFile&) = delete;
+  IncludeFile& operator=(const IncludeFile&) = delete;
+  IncludeFile(IncludeFile&&) = delete;
+  IncludeFile& operator=(IncludeFile&&) = delete;
 
   /// Opens the file named by the reference less its first character as the new innermost
   /// level. Prints a message and throws FileNotFound when it cannot be opened;
@@ -54,8 +58,10 @@ class IncludeFile {
  private:
   void close();
 
+  platform::FileSystem& file_system_;
   platform::Console& console_;
-  std::array<std::unique_ptr<platform::TextInput>, MAX_LEVELS> levels_;
+  // Each level is made when it is first opened, and kept for later include arguments.
+  std::array<std::unique_ptr<TextInput>, MAX_LEVELS> levels_;
   int depth_ = 0;
 };
 

@@ -3,12 +3,15 @@
 // that the page command copies. One file is open at a time.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 
+#include "files/text_input.h"
+#include "lines/line_reader.h"
+#include "lines/line_sink.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
-#include "platform/text_input.h"
 #include "text/line.h"
 
 namespace veskan {
@@ -29,6 +32,10 @@ class InputFile {
   };
 
   explicit InputFile(platform::FileSystem& file_system);
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  InputFile(InputFile&&) = delete;
+  InputFile& operator=(InputFile&&) = delete;
 
   /// Opens an existing file, positioned before its first line. FileNotFound when no file
   /// can be opened under the name; a refused open passes as platform::UseError.
@@ -50,15 +57,17 @@ class InputFile {
   bool endOfFile() {
     return whileOpen([&] { return file_.endOfFile(); });
   }
-  /// Fast path for callers that take many lines at once: the ordinary lines that come next,
-  /// none beginning with a character of stop_first (see platform::LineReader::readLineRun).
-  platform::LineRun readLineRun(std::string_view stop_first) {
-    return whileOpen([&] { return file_.readLineRun(stop_first); });
+  /// Whole jobs under the line rules, each as the loop of endOfFile and read would do it,
+  /// reading into line (see lines::LineReader): count the lines up to a stop line, copy
+  /// them to sink as well, or sum the characters of the rest of the file.
+  lines::JobEnd countLines(const lines::Stop& stop, Line& line) {
+    return whileOpen([&] { return file_.countLines(stop, line); });
   }
-  /// The next bytes of the file as they stand, empty at its end: for callers to whom the
-  /// line rules make no difference (see platform::LineReader::readRaw).
-  std::string_view readRaw() {
-    return whileOpen([&] { return file_.readRaw(); });
+  lines::JobEnd copyLines(const lines::Stop& stop, Line& line, lines::LineSink& sink) {
+    return whileOpen([&] { return file_.copyLines(stop, line, sink); });
+  }
+  std::int16_t sumCharacters(Line& line) {
+    return whileOpen([&] { return file_.sumCharacters(line); });
   }
   bool isOpen() const { return file_.isOpen(); }
 
@@ -73,7 +82,7 @@ class InputFile {
     }
   }
 
-  platform::TextInput file_;
+  TextInput file_;
 };
 
 }  // namespace veskan

@@ -2,29 +2,22 @@
 
 #include <string>
 
+#include "lines/line_ends.h"
 #include "platform/failure.h"
-#include "platform/line_ends.h"
 
 namespace veskan {
 namespace {
 
 constexpr std::size_t WRITE_BUFFER_SIZE = std::size_t{128} * 1024;
-// writeLines converts this much at a time, which takes at most half of the buffer.
-constexpr std::size_t LINES_SLICE = std::size_t{32} * 1024;
+static_assert(WRITE_BUFFER_SIZE >= lines::LineSink::MAX_RESERVE);
 
 }  // namespace
 
 OutputFile::OutputFile(platform::FileSystem& file_system, platform::Console& console)
-    : console_(console), file_(file_system, console, WRITE_BUFFER_SIZE) {
-  console_.setBeforeUse([this] { flushPending(); });
-}
-
-OutputFile::~OutputFile() {
-  console_.setBeforeUse(nullptr);
-}
+    : console_(console), file_(file_system, console.order(), *this, WRITE_BUFFER_SIZE) {}
 
 template <typename Work>
-void OutputFile::handOver(Work work) {
+void OutputFile::mapFailures(Work work) {
   try {
     work();
   } catch (const platform::StatusError&) {
@@ -63,29 +56,20 @@ void OutputFile::openUnderNewName(std::string_view refused_name) {
 }
 
 void OutputFile::close() {
-  handOver([&] { file_.close(); });
+  mapFailures([&] { file_.close(); });
 }
 
 void OutputFile::write(const Line& line) {
-  handOver([&] {
-    file_.write(line.view());
-    file_.write("\r\n");
-  });
+  lines::writeLine(*this, line.view());
 }
 
-void OutputFile::writeLines(std::string_view lines) {
-  handOver([&] {
-    char before = 0;
-    for (std::size_t at = 0; at < lines.size(); at += LINES_SLICE) {
-      const std::string_view slice = lines.substr(at, LINES_SLICE);
-      char* const room = file_.reserve(2 * slice.size());
-      file_.commit(platform::withCarriageReturns(slice, before, room));
-      before = slice.back();
-    }
-  });
+char* OutputFile::reserve(std::size_t size) {
+  char* room = nullptr;
+  mapFailures([&] { room = file_.reserve(size); });
+  return room;
 }
 
-void OutputFile::flushPending() {
+void OutputFile::handOver() {
   try {
     file_.flush();
   } catch (const platform::Failure&) {

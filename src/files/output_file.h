@@ -6,14 +6,16 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "lines/line_sink.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/output_order.h"
 #include "platform/text_output.h"
 #include "text/line.h"
 
 namespace veskan {
 
-class OutputFile {
+class OutputFile : private lines::LineSink, private platform::OutputOrder::File {
  public:
   struct CannotCreateFile : std::runtime_error {
     CannotCreateFile() : std::runtime_error("cannot create file") {}
@@ -28,11 +30,13 @@ class OutputFile {
     DiskFull() : std::runtime_error("disk full") {}
   };
 
-  /// Hands its buffered bytes to the system before every use of the console.
+  /// While a file is open, it takes part in the console's output order: its buffered bytes
+  /// are handed to the system before every use of the console.
   OutputFile(platform::FileSystem& file_system, platform::Console& console);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile();
+  OutputFile(OutputFile&&) = delete;
+  OutputFile& operator=(OutputFile&&) = delete;
 
   /// Creates the file, replacing one of that name. CannotCreateFile when the system refuses;
   /// an unusable name starts the new-name dialogue, whose failures pass unchanged.
@@ -44,9 +48,8 @@ class OutputFile {
   void close();
   /// Writes the line and a line end; DiskFull when the bytes cannot be handed over.
   void write(const Line& line);
-  /// Writes whole lines as a reader's line run holds them, each ended by a line feed or CR
-  /// LF, each with a CR LF line end; DiskFull as write.
-  void writeLines(std::string_view lines);
+  /// Where a copy job (InputFile::copyLines) writes lines; DiskFull as write.
+  lines::LineSink& lineSink() { return *this; }
   /// Throws RangeError for a string of more than 200 characters, before writing anything.
   void write(std::string_view text) { write(convert(text)); }
   bool isOpen() const { return file_.isOpen(); }
@@ -55,10 +58,13 @@ class OutputFile {
   /// How many characters an answer in the new-name dialogue may have.
   static constexpr int ANSWER_CAPACITY = 80;
 
-  void flushPending();
+  char* reserve(std::size_t size) override;
+  void commit(std::size_t size) override { file_.commit(size); }
+  /// The output order's hand-over, before the console is used.
+  void handOver() override;
   /// Runs work, which writes to the file, turning its failures into FileNotOpen and DiskFull.
   template <typename Work>
-  void handOver(Work work);
+  void mapFailures(Work work);
 
   platform::Console& console_;
   platform::TextOutput file_;

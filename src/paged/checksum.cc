@@ -1,8 +1,6 @@
 #include <string>
 
-#include "paged/checksum_sum.h"
 #include "paged/paged_file.h"
-#include "platform/failure.h"
 #include "text/join.h"
 
 namespace veskan {
@@ -21,12 +19,7 @@ CommandOutcome PagedFile::computeChecksum(int word_count, const LineList& words)
   const Line& name = words->item;
   try {
     input_file_.open(name);
-    // Only codes above 32 count, and every byte that the line rules drop or read as a line
-    // end is below that, so the file's raw bytes give the same sum as its lines, in order.
-    std::int16_t sum = 0;
-    for (auto bytes = input_file_.readRaw(); !bytes.empty(); bytes = input_file_.readRaw()) {
-      sum = addToChecksum(sum, bytes);
-    }
+    const std::int16_t sum = input_file_.sumCharacters(current_line_);
     input_file_.close();
     console_.writeLine(
         join({" Veskan Checksum (Hash) of ", name.view(), " is ", std::to_string(sum)}));

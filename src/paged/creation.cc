@@ -1,5 +1,5 @@
+#include "general/failures.h"
 #include "paged/paged_file.h"
-#include "platform/failure.h"
 #include "text/join.h"
 
 namespace veskan {
@@ -27,18 +27,7 @@ void PagedFile::addComponent(const Line& name) {
   console_.write(name.view());
   console_.showUnfinishedLine();
   counter_.set();
-  while (!input_file_.endOfFile()) {
-    // Ordinary lines are copied many at a time.
-    const platform::LineRun run = input_file_.readLineRun({});
-    if (run.count > 0) {
-      output_file_.writeLines(run.bytes);
-      counter_.add(run.count);
-      continue;
-    }
-    input_file_.read(current_line_);
-    output_file_.write(current_line_);
-    counter_.increment();
-  }
+  counter_.add(input_file_.copyLines({}, current_line_, output_file_.lineSink()).lines);
   counter_.print();
   input_file_.close();
 }

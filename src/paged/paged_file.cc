@@ -24,7 +24,7 @@ void PagedFile::Counter::print() {
 bool PagedFile::isBanner(const Line& line) {
   // Most lines are told apart by their first character, before any comparison.
   if (line.length < 10) return false;
-  if (line.chars[0] != BANNER_FIRSTS[0] && line.chars[0] != BANNER_FIRSTS[1]) return false;
+  if (line.chars[0] != COLON_BANNER[0] && line.chars[0] != DASHED_BANNER[0]) return false;
   return line.view().starts_with(COLON_BANNER) || line.view().starts_with(DASHED_BANNER);
 }
 
@@ -71,35 +71,25 @@ void PagedFile::readComponents(const Line& paged_file_name, ComponentVisitor& vi
     console_.writeLine(
         join({" File ", paged_file_name.view(), " does not contain any components"}));
   } else {
-    bool in_text = false;
+    // Each component: its name line, the closing banner, then text up to the next banner
+    // or the end of the file.
     while (!input_file_.endOfFile()) {
-      if (in_text) {
-        // Text lines that cannot be banners are taken many at a time.
-        const platform::LineRun run = input_file_.readLineRun(BANNER_FIRSTS);
-        if (run.count > 0) {
-          visitor.textLines(run);
-          counter_.add(run.count);
-          continue;
-        }
-      }
       input_file_.read(current_line_);
-      if (!in_text) {
-        visitor.beginComponent(componentName(current_line_));
-        const bool full_name_line = current_line_.length == LINE_CAPACITY;
-        input_file_.read(current_line_);  // the closing banner, dropped unseen
-        // A name line of exactly a Line's capacity is followed by the empty piece that ends
-        // it; that piece belongs to the name line, and the closing banner comes after it.
-        if (full_name_line && current_line_.length == 0) input_file_.read(current_line_);
-        counter_.set();
-        in_text = true;
-      } else if (isBanner(current_line_)) {
-        visitor.endComponent();
-        in_text = false;
-        counter_.print();
-      } else {
-        visitor.textLine(current_line_);
-        counter_.increment();
-      }
+      visitor.beginComponent(componentName(current_line_));
+      const bool full_name_line = current_line_.length == LINE_CAPACITY;
+      input_file_.read(current_line_);  // the closing banner, dropped unseen
+      // A name line of exactly a Line's capacity is followed by the empty piece that ends
+      // it; that piece belongs to the name line, and the closing banner comes after it.
+      if (full_name_line && current_line_.length == 0) input_file_.read(current_line_);
+      counter_.set();
+      lines::LineSink* const sink = visitor.textSink();
+      const lines::JobEnd text = sink != nullptr
+                                     ? input_file_.copyLines(BANNER, current_line_, *sink)
+                                     : input_file_.countLines(BANNER, current_line_);
+      counter_.add(text.lines);
+      if (!text.stopped) break;
+      visitor.endComponent();
+      counter_.print();
     }
     visitor.endOfComponents();
   }

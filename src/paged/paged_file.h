@@ -13,6 +13,8 @@
 #include "files/include_file.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
+#include "lines/line_reader.h"
+#include "lines/line_sink.h"
 #include "paged/command_outcome.h"
 #include "platform/console.h"
 #include "text/line.h"
@@ -44,13 +46,9 @@ class PagedFile {
    public:
     explicit Counter(platform::Console& console) : console_(console) {}
     void set() { count_ = 0; }
-    /// Counts one line; any count above 10000 is held as SATURATED.
-    void increment() {
-      if (count_ < SATURATED) ++count_;
-    }
-    /// Counts lines lines at once, as that many increments would.
-    void add(int lines) {
-      count_ = static_cast<std::int16_t>(std::min<int>(SATURATED, count_ + lines));
+    /// Counts lines lines; any count above 10000 is held as SATURATED.
+    void add(std::int64_t lines) {
+      count_ = static_cast<std::int16_t>(std::min<std::int64_t>(SATURATED, count_ + lines));
     }
     /// Writes " -- ", the count and " Lines" as the end of a line, then restarts the count.
     void print();
@@ -69,9 +67,8 @@ class PagedFile {
     virtual void start() {}
     /// A name line has been read; the component's text follows.
     virtual void beginComponent(const Line& name) = 0;
-    virtual void textLine(const Line& /*line*/) {}
-    /// A run of text lines taken at once, in the bytes of the paged file.
-    virtual void textLines(const platform::LineRun& /*run*/) {}
+    /// Where the component's text lines are copied; none: they are only counted.
+    virtual lines::LineSink* textSink() { return nullptr; }
     /// A banner has ended the component, before its count is printed.
     virtual void endComponent() {}
     /// The end of a paged file that holds components, before the last count is printed.
@@ -84,8 +81,9 @@ class PagedFile {
 
   /// True when the line begins with COLON_BANNER or DASHED_BANNER.
   static bool isBanner(const Line& line);
-  /// The first characters of the banners: a line that begins with neither is no banner.
-  static constexpr std::string_view BANNER_FIRSTS = ":-";
+  /// The line that ends a component's text: a banner, which begins with ':' or '-'.
+  static constexpr char BANNER_FIRSTS[] = {COLON_BANNER[0], DASHED_BANNER[0]};
+  static constexpr lines::Stop BANNER{{BANNER_FIRSTS, sizeof BANNER_FIRSTS}, &isBanner};
 
  private:
   /// Runs a command that reads a paged file: opens it, hands what it holds to visitor,

@@ -34,8 +34,7 @@ class UnpageVisitor : public PagedFile::ComponentVisitor {
     console_.write(name.view());
     console_.showUnfinishedLine();
   }
-  void textLine(const Line& line) override { output_file_.write(line); }
-  void textLines(const platform::LineRun& run) override { output_file_.writeLines(run.bytes); }
+  lines::LineSink* textSink() override { return &output_file_.lineSink(); }
   void endComponent() override { output_file_.close(); }
   void endOfComponents() override { output_file_.close(); }
   std::string_view refusedName() const override { return component_name_.view(); }

@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/failure.h"
 #include "platform/signals.h"
@@ -22,13 +20,6 @@ std::size_t DescriptorSource::readSome(char* buffer, std::size_t capacity) {
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) throw DeviceError(errno);
   }
-}
-
-std::size_t StringSource::readSome(char* buffer, std::size_t capacity) {
-  const std::size_t n = std::min({capacity, chunk_, bytes_.size()});
-  std::memcpy(buffer, bytes_.data(), n);
-  bytes_.remove_prefix(n);
-  return n;
 }
 
 }  // namespace veskan::platform

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/byte_source.h"
 #include "platform/edited_input.h"
 #include "platform/failure.h"
 #include "platform/signals.h"
@@ -42,7 +43,6 @@ Console::Console(int input_fd, int output_fd, bool line_editing)
   editing_ = input_ != nullptr;
   if (!editing_) input_ = std::make_unique<DescriptorSource>(input_fd, /*may_wait=*/true);
   reader_.start(*input_);
-  pending_output_.reserve(OUTPUT_FLUSH_SIZE);
   struct stat info {};
   if (::fstat(output_fd, &info) == 0) {
     output_device_ = info.st_dev;
@@ -59,7 +59,8 @@ Console::~Console() {
 }
 
 void Console::write(std::string_view text) {
-  beforeUse();
+  order_.beforeConsoleUse();
+  if (pending_output_.capacity() < OUTPUT_FLUSH_SIZE) pending_output_.reserve(OUTPUT_FLUSH_SIZE);
   pending_output_ += text;
   if (pending_output_.size() >= OUTPUT_FLUSH_SIZE) {
     flush();
@@ -79,7 +80,7 @@ void Console::writeLine(std::string_view text) {
 }
 
 void Console::readLine(Line& line, int capacity) {
-  beforeUse();
+  order_.beforeConsoleUse();
   if (editing_) {
     // The line editor shows the unfinished output line itself, as its prompt. When the read
     // needs no new line from the terminal, that text is written as usual, in the same order.
@@ -90,6 +91,9 @@ void Console::readLine(Line& line, int capacity) {
   flushBeforeRead();
   try {
     reader_.read(line, capacity);
+  } catch (const lines::NoLineLeft&) {
+    restoreHeldPrompt();
+    throw EndError();
   } catch (const DeviceError&) {
     // Input that cannot be read any more (a closed descriptor, say) has ended.
     restoreHeldPrompt();

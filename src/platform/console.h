@@ -7,13 +7,13 @@
 
 #include <sys/types.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/byte_source.h"
-#include "platform/line_reader.h"
+#include "lines/byte_source.h"
+#include "lines/line_reader.h"
+#include "platform/output_order.h"
 
 namespace veskan::platform {
 
@@ -24,6 +24,8 @@ class Console {
   Console(int input_fd, int output_fd, bool line_editing = false);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
+  Console(Console&&) = delete;
+  Console& operator=(Console&&) = delete;
   ~Console();
 
   /// Writes text with no line end.
@@ -44,18 +46,15 @@ class Console {
   /// the bytes written to both is seen in one place.
   bool outputIsSameFileAs(int fd) const;
 
-  /// Runs hook before every write and read, so that an output file can hand its own
-  /// buffered bytes to the system first and the order of all output is kept.
-  void setBeforeUse(std::function<void()> hook) { before_use_ = std::move(hook); }
+  /// The order of this console's text and the output file's bytes, which the output file
+  /// joins while it is open.
+  OutputOrder& order() { return order_; }
 
  private:
   void restoreHeldPrompt();
   /// Writes the first size bytes of the buffered output and drops them, even on failure.
   void handOver(std::size_t size);
   void flushBeforeRead();
-  void beforeUse() {
-    if (before_use_) before_use_();
-  }
 
   int input_fd_;
   int output_fd_;
@@ -63,11 +62,11 @@ class Console {
   dev_t output_device_ = 0;
   ino_t output_inode_ = 0;
   std::string held_prompt_;  // the start of the current output line, shown by the line editor
-  std::unique_ptr<ByteSource> input_;
+  std::unique_ptr<lines::ByteSource> input_;
   bool editing_ = false;
-  LineReader reader_;
+  lines::LineReader reader_;
   std::string pending_output_;
-  std::function<void()> before_use_;
+  OutputOrder order_{*this};
 };
 
 /// Writes all of bytes to fd; throws DeviceError on failure.

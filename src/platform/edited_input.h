@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/byte_source.h"
+#include "lines/byte_source.h"
 
 namespace veskan::platform {
 
-class EditedInput final : public ByteSource {
+class EditedInput final : public lines::ByteSource {
  public:
   /// An editor on the terminal of input_fd and output_fd; null when this build has no line
   /// editing or the terminal type is unset, dumb or unknown (plain reading then serves).

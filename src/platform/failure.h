@@ -41,17 +41,3 @@ struct DeviceError : Failure {
 [[noreturn]] void throwFailureFor(int error_number);
 
 }  // namespace veskan::platform
-
-namespace veskan {
-
-/// A value does not fit, such as a string of more than 200 characters made into a Line.
-struct RangeError : std::range_error {
-  RangeError() : std::range_error("range error") {}
-};
-
-/// A 16-bit signed result beyond 32767.
-struct ArithmeticOverflow : std::overflow_error {
-  ArithmeticOverflow() : std::overflow_error("arithmetic overflow") {}
-};
-
-}  // namespace veskan

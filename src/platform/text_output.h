@@ -1,21 +1,28 @@
 // A text file handle for writing: closed or open on one created file. Bytes are buffered;
-// they are handed to the system when the buffer is full, at flush() and at close(). The
-// console's buffered output is handed over first when both are the same file, so the order
-// of all output is the order in which it was written.
+// they are handed to the system when the buffer is full, at flush() and at close(). While
+// open, the file takes part in the console's output order (platform/output_order.h).
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string_view>
 
-#include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/output_order.h"
 
 namespace veskan::platform {
 
 class TextOutput {
  public:
-  TextOutput(FileSystem& file_system, Console& console, std::size_t buffer_size);
+  /// party stands for this file in order while it is open. The buffer of buffer_size bytes
+  /// is allocated at the first create and serves every file.
+  TextOutput(FileSystem& file_system, OutputOrder& order, OutputOrder::File& party,
+             std::size_t buffer_size);
+  TextOutput(const TextOutput&) = delete;
+  TextOutput& operator=(const TextOutput&) = delete;
+  TextOutput(TextOutput&&) = delete;
+  TextOutput& operator=(TextOutput&&) = delete;
+  ~TextOutput();
 
   /// Creates the file. StatusError when already open; otherwise as FileSystem::create.
   void create(std::string_view name);
@@ -36,12 +43,12 @@ class TextOutput {
 
  private:
   FileSystem& file_system_;
-  Console& console_;
+  OutputOrder& order_;
+  OutputOrder::File& party_;
   OpenFile file_;
   std::unique_ptr<char[]> buffer_;
   std::size_t buffer_size_;
   std::size_t used_ = 0;
-  bool shares_console_file_ = false;
 };
 
 }  // namespace veskan::platform

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/failure.h"
+#include "general/failures.h"
 
 namespace veskan {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/failure.h"
+#include "general/failures.h"
 
 namespace veskan {
 namespace {

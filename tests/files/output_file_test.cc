@@ -4,6 +4,7 @@
 
 #include "file_fixture.h"
 #include "files/input_file.h"
+#include "general/failures.h"
 #include "platform/failure.h"
 
 namespace veskan {

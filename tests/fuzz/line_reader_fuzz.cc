@@ -1,25 +1,32 @@
 // The line reader on arbitrary bytes: every line fits its capacity and holds no byte that
-// the line rules remove, and how the bytes arrive in pieces changes nothing.
+// the line rules remove, how the bytes arrive in pieces changes nothing, and the fast form
+// of every operation gives what the plain form gives.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/byte_source.h"
-#include "platform/failure.h"
-#include "platform/line_reader.h"
+#include "general/failures.h"
+#include "lines/line_reader.h"
+#include "lines/special_bytes.h"
+#include "support/string_sink.h"
+#include "support/string_source.h"
 
 namespace {
 
 using veskan::Line;
-using veskan::platform::EndError;
-using veskan::platform::LineReader;
-using veskan::platform::StringSource;
+using veskan::lines::Forms;
+using veskan::lines::JobEnd;
+using veskan::lines::LineReader;
+using veskan::lines::NoLineLeft;
+using veskan::lines::Stop;
+using veskan::test::StringSink;
+using veskan::test::StringSource;
 
 std::vector<std::string> readAll(std::string_view bytes, std::size_t buffer, std::size_t chunk,
-                                 int capacity, bool stop_at_end_of_file) {
+                                 int capacity, bool stop_at_end_of_file, Forms forms) {
   StringSource source(bytes, chunk);
-  LineReader reader(buffer);
+  LineReader reader(buffer, forms);
   reader.start(source);
   std::vector<std::string> lines;
   Line line;
@@ -27,47 +34,54 @@ std::vector<std::string> readAll(std::string_view bytes, std::size_t buffer, std
     if (stop_at_end_of_file && reader.endOfFile()) break;
     try {
       reader.read(line, capacity);
-    } catch (const EndError&) {
+    } catch (const NoLineLeft&) {
       if (stop_at_end_of_file) std::abort();  // endOfFile said a line was left
       break;
     }
     if (line.length > capacity) std::abort();
     for (const char c : line.view()) {
-      if (c == '\n' || c == '\r' || c == '\f' || c == '\x1a') std::abort();
+      if (veskan::lines::isSpecialByte(c)) std::abort();
     }
     lines.emplace_back(line.view());
   }
   return lines;
 }
 
-// The endOfFile loop again, taking runs of lines wherever the reader offers them.
-std::vector<std::string> readWithRuns(std::string_view bytes, std::size_t buffer, std::size_t chunk,
-                                      std::string_view stop_first) {
+bool stopsHere(const Line& line) {
+  return line.view().starts_with(':') || line.view().starts_with("--");
+}
+
+// Lines read one at a time alternating with jobs up to a stop line, written out.
+std::string jobs(std::string_view bytes, std::size_t buffer, std::size_t chunk, bool copy,
+                 Forms forms) {
   StringSource source(bytes, chunk);
-  LineReader reader(buffer);
+  LineReader reader(buffer, forms);
   reader.start(source);
-  std::vector<std::string> lines;
+  StringSink sink;
+  const Stop stop{":-", &stopsHere};
+  std::string seen;
   Line line;
   while (!reader.endOfFile()) {
-    const auto run = reader.readLineRun(stop_first);
-    if (run.count == 0) {
-      reader.read(line);
-      lines.emplace_back(line.view());
-      continue;
-    }
-    std::string_view rest = run.bytes;
-    for (int i = 0; i < run.count; ++i) {
-      const std::size_t line_feed = rest.find('\n');
-      if (line_feed == std::string_view::npos) std::abort();
-      std::string_view chars = rest.substr(0, line_feed);
-      if (!chars.empty() && chars.back() == '\r') chars.remove_suffix(1);
-      if (!chars.empty() && stop_first.find(chars.front()) != std::string_view::npos) std::abort();
-      lines.emplace_back(chars);
-      rest.remove_prefix(line_feed + 1);
-    }
-    if (!rest.empty()) std::abort();
+    reader.read(line);
+    seen.append(line.view()).append("|");
+    const JobEnd end = copy ? reader.copyLines(stop, line, sink) : reader.countLines(stop, line);
+    seen += std::to_string(end.lines);
+    if (!end.stopped) break;
+    seen.append(line.view()).append("|");
   }
-  return lines;
+  return seen + "|" + sink.bytes();
+}
+
+std::string sum(std::string_view bytes, std::size_t chunk, Forms forms) {
+  StringSource source(bytes, chunk);
+  LineReader reader(64, forms);
+  reader.start(source);
+  Line line;
+  try {
+    return std::to_string(reader.sumCharacters(line));
+  } catch (const veskan::ArithmeticOverflow&) {
+    return "overflow";
+  }
 }
 
 }  // namespace
@@ -77,17 +91,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int capacity = 1 + data[0] % veskan::LINE_CAPACITY;
   const std::size_t chunk = 1 + data[1] % 37;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
-  const auto whole = readAll(bytes, 4096, bytes.size() + 1, capacity, true);
-  if (readAll(bytes, 7, chunk, capacity, true) != whole) std::abort();
-  // Plain reads see the same lines, and at most one empty line more at the end.
-  const auto plain = readAll(bytes, 16, chunk, capacity, false);
-  if (plain.size() < whole.size() || plain.size() > whole.size() + 1) std::abort();
-  if (!std::equal(whole.begin(), whole.end(), plain.begin())) std::abort();
-  if (plain.size() > whole.size() && !plain.back().empty()) std::abort();
-  // Runs of lines deliver the same lines as reads, at the full capacity that they serve.
-  const auto lines = readAll(bytes, 4096, chunk, veskan::LINE_CAPACITY, true);
-  const std::string_view stops = data[1] % 2 == 0 ? ":-" : "";
-  if (readWithRuns(bytes, 4096, chunk, stops) != lines) std::abort();
-  if (readWithRuns(bytes, 200, bytes.size() + 1, stops) != lines) std::abort();
+  for (const Forms forms : {Forms::PLAIN, Forms::FAST}) {
+    const auto whole = readAll(bytes, 4096, bytes.size() + 1, capacity, true, forms);
+    if (readAll(bytes, 7, chunk, capacity, true, forms) != whole) std::abort();
+    // Plain reads see the same lines, and at most one empty line more at the end.
+    const auto reads = readAll(bytes, 16, chunk, capacity, false, forms);
+    if (reads.size() < whole.size() || reads.size() > whole.size() + 1) std::abort();
+    if (!std::equal(whole.begin(), whole.end(), reads.begin())) std::abort();
+    if (reads.size() > whole.size() && !reads.back().empty()) std::abort();
+  }
+  // The fast form of every operation against the plain one.
+  const std::size_t buffer = data[0] % 2 == 0 ? 4096 : 1 + data[0] % 97;
+  if (readAll(bytes, buffer, chunk, capacity, true, Forms::FAST) !=
+      readAll(bytes, buffer, chunk, capacity, true, Forms::PLAIN)) {
+    std::abort();
+  }
+  for (const bool copy : {false, true}) {
+    if (jobs(bytes, buffer, chunk, copy, Forms::FAST) !=
+        jobs(bytes, buffer, chunk, copy, Forms::PLAIN)) {
+      std::abort();
+    }
+  }
+  if (sum(bytes, chunk, Forms::FAST) != sum(bytes, chunk, Forms::PLAIN)) std::abort();
   return 0;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/failure.h"
+#include "general/failures.h"
 
 namespace veskan {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
+#include "general/failures.h"
 
 namespace veskan {
 namespace {

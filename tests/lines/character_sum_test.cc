@@ -1,14 +1,16 @@
-#include "paged/checksum_sum.h"
+#include "lines/character_sum.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
+#include "general/failures.h"
 
-namespace veskan {
+namespace veskan::lines {
 namespace {
+
+constexpr Forms BOTH_FORMS[] = {Forms::PLAIN, Forms::FAST};
 
 // The checksum taken one character at a time, as the check command defines it.
 int reference(int sum, const std::string& chars) {
@@ -35,11 +37,14 @@ TEST(ChecksumSumTest, MatchesTheCharacterByCharacterSumForEveryLength) {
         std::string chars;
         for (int i = 0; i < length; ++i) chars += static_cast<char>((next() >> 8) % (highest + 1u));
         const int expected = reference(start, chars);
-        if (expected < 0) {
-          EXPECT_THROW(addToChecksum(static_cast<std::int16_t>(start), chars), ArithmeticOverflow);
-        } else {
-          EXPECT_EQ(addToChecksum(static_cast<std::int16_t>(start), chars), expected)
-              << "length " << length << " highest " << highest << " start " << start;
+        for (const Forms forms : BOTH_FORMS) {
+          if (expected < 0) {
+            EXPECT_THROW(addToChecksum(static_cast<std::int16_t>(start), chars, forms),
+                         ArithmeticOverflow);
+          } else {
+            EXPECT_EQ(addToChecksum(static_cast<std::int16_t>(start), chars, forms), expected)
+                << "length " << length << " highest " << highest << " start " << start;
+          }
         }
       }
     }
@@ -57,4 +62,4 @@ TEST(ChecksumSumTest, WorkedValues) {
 }
 
 }  // namespace
-}  // namespace veskan
+}  // namespace veskan::lines

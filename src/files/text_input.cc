@@ -1,23 +1,21 @@
-#include "platform/text_input.h"
+#include "files/text_input.h"
 
-#include "platform/failure.h"
+namespace veskan {
 
-namespace veskan::platform {
-
-TextInput::TextInput(FileSystem& file_system, std::size_t buffer_size)
+TextInput::TextInput(platform::FileSystem& file_system, std::size_t buffer_size)
     : file_system_(file_system), reader_(buffer_size) {}
 
 void TextInput::open(std::string_view name) {
-  if (isOpen()) throw StatusError();
+  if (isOpen()) throw platform::StatusError();
   file_ = file_system_.openForReading(name);
   source_.emplace(file_.fd());
   reader_.start(*source_);
 }
 
 void TextInput::close() {
-  if (!isOpen()) throw StatusError();
+  if (!isOpen()) throw platform::StatusError();
   source_.reset();
   file_.close();
 }
 
-}  // namespace veskan::platform
+}  // namespace veskan

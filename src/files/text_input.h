@@ -1,0 +1,63 @@
+// A text file handle for reading: closed or open on one file, read under the line rules,
+// line by line or by whole jobs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "lines/line_reader.h"
+#include "platform/byte_source.h"
+#include "platform/failure.h"
+#include "platform/file_system.h"
+
+namespace veskan {
+
+class TextInput {
+ public:
+  /// The read buffer of buffer_size bytes is allocated at the first read and serves every
+  /// file opened.
+  TextInput(platform::FileSystem& file_system, std::size_t buffer_size);
+  TextInput(const TextInput&) = delete;
+  TextInput& operator=(const TextInput&) = delete;
+  TextInput(TextInput&&) = delete;
+  TextInput& operator=(TextInput&&) = delete;
+
+  /// Opens an existing file. StatusError when already open; otherwise as FileSystem.
+  void open(std::string_view name);
+  /// StatusError when not open.
+  void close();
+  bool isOpen() const { return file_.isOpen(); }
+  /// The next line or piece of a line. StatusError when not open, EndError at the end.
+  void read(Line& line) {
+    try {
+      openReader().read(line);
+    } catch (const lines::NoLineLeft&) {
+      throw platform::EndError();
+    }
+  }
+  /// StatusError when not open.
+  bool endOfFile() { return openReader().endOfFile(); }
+  /// The jobs of lines::LineReader; StatusError when not open.
+  lines::JobEnd countLines(const lines::Stop& stop, Line& line) {
+    return openReader().countLines(stop, line);
+  }
+  lines::JobEnd copyLines(const lines::Stop& stop, Line& line, lines::LineSink& sink) {
+    return openReader().copyLines(stop, line, sink);
+  }
+  std::int16_t sumCharacters(Line& line) { return openReader().sumCharacters(line); }
+
+ private:
+  lines::LineReader& openReader() {
+    if (!isOpen()) throw platform::StatusError();
+    return reader_;
+  }
+
+  platform::FileSystem& file_system_;
+  platform::OpenFile file_;
+  std::optional<platform::DescriptorSource> source_;
+  lines::LineReader reader_;
+};
+
+}  // namespace veskan

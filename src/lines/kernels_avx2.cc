@@ -1,0 +1,244 @@
+// The vector kernels for x86-64 with AVX2. Every function here is compiled for the
+// instruction sets of KERNEL_TARGET, and processorRunsThem() checks exactly those.
+#if !defined(__x86_64__)
+#error "the AVX2 kernels are for x86-64 only"
+#endif
+
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>  // with glibc, also memrchr
+
+#include "lines/kernels.h"
+#include "lines/special_bytes.h"
+
+#define KERNEL_TARGET __attribute__((target("avx2,bmi,popcnt")))
+
+namespace veskan::lines::kernels {
+
+bool processorRunsThem() {
+  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi") != 0 &&
+         __builtin_cpu_supports("popcnt") != 0;
+}
+
+namespace {
+
+// The places of the matching bytes of 32, as the low bits of a mask.
+KERNEL_TARGET std::uint64_t bits(__m256i matches) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(matches));
+}
+
+KERNEL_TARGET __m256i load(const char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+KERNEL_TARGET __m256i equal(__m256i bytes, char c) {
+  return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c));
+}
+
+// 0xFF in the places of the special bytes.
+KERNEL_TARGET __m256i specialBytes(__m256i bytes) {
+  __m256i found = _mm256_setzero_si256();
+  for (const char special : SPECIAL_BYTES) found = _mm256_or_si256(found, equal(bytes, special));
+  return found;
+}
+
+// True when no byte of 32 is as low as the highest special byte: one comparison passes most
+// blocks of text.
+KERNEL_TARGET bool noneLow(__m256i bytes) {
+  const __m256i low =
+      _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(HIGHEST_SPECIAL_BYTE)), bytes);
+  return _mm256_testz_si256(low, low) != 0;
+}
+
+// Copies 64 bytes, whether all of them are needed or not: a test of how many are needed
+// would be a branch that text gets wrong half of the time.
+KERNEL_TARGET void copy64(char* dst, const char* src) {
+  const __m256i low = load(src);
+  const __m256i high = load(src + 32);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), low);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), high);
+}
+
+// True when the bytes at p make a further line: an ordinary character, or a line end.
+bool lineFollows(const char* p, const char* end) {
+  if (p == end) return false;
+  if (*p == CARRIAGE_RETURN) return p + 1 != end && p[1] == LINE_FEED;
+  return *p == LINE_FEED || !isSpecialByte(*p);
+}
+
+// Just after the last line feed in [begin, end), which holds one.
+const char* afterLastLineFeed(const char* begin, const char* end) {
+  return static_cast<const char*>(
+             ::memrchr(begin, LINE_FEED, static_cast<std::size_t>(end - begin))) +
+         1;
+}
+
+// The stop characters of a run, each in all 32 places of a vector. A form feed ends every
+// run anyway, so it stands in for a missing one.
+struct Stops {
+  __m256i first;
+  __m256i second;
+};
+
+// What 32 bytes hold for a run: where their line feeds are, as the low bits of a mask, and
+// the bytes that end a run (0xFF in their places): form feeds, Ctrl-Z, carriage returns
+// before no line feed, and line feeds before a stop character.
+struct HalfBlock {
+  std::uint64_t line_feeds;
+  __m256i breaks;
+};
+
+KERNEL_TARGET HalfBlock scanHalf(const char* at, const Stops& stops) {
+  const __m256i bytes = load(at);
+  const __m256i next = load(at + 1);
+  const __m256i is_line_feed = equal(bytes, LINE_FEED);
+  const __m256i lone_carriage_returns =
+      _mm256_andnot_si256(equal(next, LINE_FEED), equal(bytes, CARRIAGE_RETURN));
+  const __m256i before_stops = _mm256_and_si256(
+      is_line_feed,
+      _mm256_or_si256(_mm256_cmpeq_epi8(next, stops.first), _mm256_cmpeq_epi8(next, stops.second)));
+  const __m256i others = _mm256_or_si256(equal(bytes, FORM_FEED), equal(bytes, CTRL_Z));
+  return {bits(is_line_feed),
+          _mm256_or_si256(others, _mm256_or_si256(lone_carriage_returns, before_stops))};
+}
+
+}  // namespace
+
+KERNEL_TARGET const char* copyPlain(const char* p, const char* limit, char* dst) {
+  for (; limit - p >= 32; p += 32, dst += 32) {
+    const __m256i bytes = load(p);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), bytes);
+    if (noneLow(bytes)) continue;
+    const std::uint64_t found = bits(specialBytes(bytes));
+    if (found != 0) return p + _tzcnt_u64(found);
+  }
+  for (; p != limit && !isSpecialByte(*p); ++p) *dst++ = *p;
+  return p;
+}
+
+// 64 bytes at a time: a block is passed by a few vector comparisons, however many lines it
+// holds, where a test of each line or byte would cost many times more.
+KERNEL_TARGET const char* takeLines(const char* begin, const char* end, std::string_view stop_first,
+                                    int capacity, int& count) {
+  // The first line's first character has no line feed before it in the buffer.
+  if (begin == end) return begin;
+  for (const char c : stop_first) {
+    if (*begin == c) return begin;
+  }
+  // A line of 191 bytes or more spans two whole blocks without a line feed, so two such
+  // blocks in a row end the run, before a line that may not fit. Shorter pieces would need
+  // a test of every line.
+  if (capacity < 191) return begin;
+  const Stops stops{
+      _mm256_set1_epi8(stop_first.empty() ? FORM_FEED : stop_first[0]),
+      _mm256_set1_epi8(stop_first.size() < 2 ? FORM_FEED : stop_first[1]),
+  };
+  int blocks_without_line_feed = 0;
+  int line_feeds_seen = 0;
+  const char* stop = begin;  // where the lines taken end, at the latest
+  // Each block reads one byte past itself, so a block is only taken with more bytes after it.
+  for (const char* p = begin;; p += 64) {
+    stop = p;
+    if (end - p <= 64) break;
+    const HalfBlock low = scanHalf(p, stops);
+    const HalfBlock high = scanHalf(p + 32, stops);
+    const std::uint64_t line_feeds = low.line_feeds | (high.line_feeds << 32);
+    const __m256i breaks = _mm256_or_si256(low.breaks, high.breaks);
+    if (_mm256_testz_si256(breaks, breaks) == 0) {
+      // The lines that end before the first byte that ends the run are taken all the same.
+      const std::uint64_t where = bits(low.breaks) | (bits(high.breaks) << 32);
+      line_feeds_seen += static_cast<int>(_mm_popcnt_u64(line_feeds & ((where & -where) - 1)));
+      stop = p + _tzcnt_u64(where);
+      break;
+    }
+    blocks_without_line_feed = line_feeds == 0 ? blocks_without_line_feed + 1 : 0;
+    if (blocks_without_line_feed == 2) break;
+    line_feeds_seen += static_cast<int>(_mm_popcnt_u64(line_feeds));
+  }
+  // The run ends with the last line feed before stop.
+  if (line_feeds_seen == 0) return begin;
+  const char* taken = afterLastLineFeed(begin, stop);
+  // The last line taken must be followed by a further line, or it might be the empty last
+  // line that endOfFile hides; if none follows, that line is left to read().
+  if (!lineFollows(taken, end)) {
+    if (--line_feeds_seen == 0) return begin;
+    taken = afterLastLineFeed(begin, taken - 1);
+  }
+  count += line_feeds_seen;
+  return taken;
+}
+
+// 64 bytes at a time: a block without a bare line feed is copied whole, and a block with
+// some is copied in pieces, each up to a bare line feed, with the carriage return after it.
+// Pieces are copied 64 bytes at once and overwritten by the next, so no byte is copied one
+// at a time. At least 64 bytes follow every block, so no copy goes past the bytes written.
+KERNEL_TARGET std::size_t withCarriageReturns(std::string_view lines, char before, char* dst) {
+  const char* const src = lines.data();
+  char* const dst_start = dst;
+  std::uint64_t carry = before == CARRIAGE_RETURN ? 1 : 0;  // a carriage return just before
+  std::size_t i = 0;
+  // Each block of 64 reads up to 127 bytes past its start, so 128 must be left.
+  for (; i + 128 <= lines.size(); i += 64) {
+    const __m256i low = load(src + i);
+    const __m256i high = load(src + i + 32);
+    const std::uint64_t line_feeds =
+        bits(equal(low, LINE_FEED)) | (bits(equal(high, LINE_FEED)) << 32);
+    const std::uint64_t carriage_returns =
+        bits(equal(low, CARRIAGE_RETURN)) | (bits(equal(high, CARRIAGE_RETURN)) << 32);
+    std::uint64_t bare = line_feeds & ~((carriage_returns << 1) | carry);
+    carry = carriage_returns >> 63;
+    std::uint64_t piece = 0;  // where the bytes not yet copied begin
+    // Each piece goes up to a bare line feed, which then begins the next piece.
+    while (bare != 0) {
+      const std::uint64_t at = _tzcnt_u64(bare);
+      bare &= bare - 1;
+      copy64(dst, src + i + piece);
+      dst += at - piece;
+      *dst++ = CARRIAGE_RETURN;
+      piece = at;
+    }
+    copy64(dst, src + i + piece);
+    dst += 64 - piece;
+  }
+  // The rest one byte at a time.
+  char previous = i == 0 ? before : src[i - 1];
+  for (; i < lines.size(); ++i) {
+    if (lines[i] == LINE_FEED && previous != CARRIAGE_RETURN) *dst++ = CARRIAGE_RETURN;
+    *dst++ = previous = lines[i];
+  }
+  return static_cast<std::size_t>(dst - dst_start);
+}
+
+// The bytes above 32 are kept and added up in groups of eight (psadbw), 32 at a time, and
+// the largest byte of each place is kept for the test.
+KERNEL_TARGET CodeSums sumCodes(std::string_view chars) {
+  const auto* codes = reinterpret_cast<const unsigned char*>(chars.data());
+  const std::size_t n = chars.size();
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i above_blank = _mm256_set1_epi8(33);
+  const __m256i code_128 = _mm256_set1_epi8(static_cast<char>(128));
+  __m256i total = zero;
+  __m256i highest = zero;
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes + i));
+    const __m256i counted = _mm256_cmpeq_epi8(_mm256_max_epu8(block, above_blank), block);
+    total = _mm256_add_epi64(total, _mm256_sad_epu8(_mm256_and_si256(block, counted), zero));
+    highest = _mm256_max_epu8(highest, block);
+  }
+  CodeSums sums;
+  const __m128i pairs =
+      _mm_add_epi64(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
+  sums.total = static_cast<unsigned>(_mm_cvtsi128_si32(pairs)) +
+               static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(pairs, 8)));
+  sums.none_above_128 =
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(highest, code_128), code_128)) == -1;
+  for (; i < n; ++i) {
+    sums.total += codes[i] > 32 ? codes[i] : 0u;
+    sums.none_above_128 = sums.none_above_128 && codes[i] <= 128;
+  }
+  return sums;
+}
+
+}  // namespace veskan::lines::kernels

@@ -1,0 +1,110 @@
+// The fast forms of the line reader, in builds with the vector kernels. Each takes what
+// the plain form would take, many lines or bytes at once, and leaves the reader in the
+// state that the plain form would leave it in.
+#include <algorithm>
+#include <cstring>
+
+#include "lines/character_sum.h"
+#include "lines/kernels.h"
+#include "lines/line_ends.h"
+#include "lines/line_reader.h"
+
+namespace veskan::lines {
+
+int LineReader::copyPlainRun(Line& line, int room) {
+  const char* begin = buffer_.get() + position_;
+  const char* limit = begin + std::min(end_ - position_, static_cast<std::size_t>(room));
+  const char* p = kernels::copyPlain(begin, limit, line.chars.data() + line.length);
+  const auto copied = static_cast<int>(p - begin);
+  if (copied > 0) {
+    line.length = static_cast<std::int16_t>(line.length + copied);
+    position_ += static_cast<std::size_t>(copied);
+    previous_ = Previous::A_CHARACTER;
+  }
+  return copied;
+}
+
+bool LineReader::readPlainLine(Line& line, int capacity) {
+  const char* begin = buffer_.get() + position_;
+  const char* end = buffer_.get() + end_;
+  const char* limit = begin + std::min(end - begin, static_cast<std::ptrdiff_t>(capacity));
+  const char* stop = kernels::copyPlain(begin, limit, line.chars.data());
+  if (stop == limit) {
+    // A full piece of plain characters leaves its line open, as readPieces would; anything
+    // shorter has its end beyond the buffer.
+    if (limit - begin != capacity) return false;
+    line.length = static_cast<std::int16_t>(capacity);
+    position_ += static_cast<std::size_t>(capacity);
+    previous_ = Previous::A_CHARACTER;
+    return true;
+  }
+  const char* after = stop;
+  // A carriage return that ends the buffer may have its line feed in the next one.
+  if (*after == CARRIAGE_RETURN && ++after == end) return false;
+  if (*after != LINE_FEED) return false;
+  line.length = static_cast<std::int16_t>(stop - begin);
+  position_ = static_cast<std::size_t>(after + 1 - buffer_.get());
+  previous_ = Previous::A_LINE_FEED;
+  return true;
+}
+
+std::string_view LineReader::takeRun(std::string_view stop_first, int& count) {
+  count = 0;
+  if (queued_count_ != 0) return {};
+  const char* const begin = buffer_.get() + position_;
+  const char* const taken =
+      kernels::takeLines(begin, buffer_.get() + end_, stop_first, LINE_CAPACITY, count);
+  if (count == 0) return {};
+  const std::string_view run(begin, static_cast<std::size_t>(taken - begin));
+  position_ += run.size();
+  previous_ = Previous::A_LINE_FEED;
+  return run;
+}
+
+std::string_view LineReader::readRaw() {
+  if (position_ == end_ && !refill()) return {};
+  const std::string_view bytes(buffer_.get() + position_, end_ - position_);
+  position_ = end_;
+  // The last byte that the line rules do not drop decides how the next byte is read.
+  for (auto c = bytes.rbegin(); c != bytes.rend(); ++c) {
+    if (*c == CARRIAGE_RETURN || *c == CTRL_Z) continue;
+    previous_ = *c == LINE_FEED   ? Previous::A_LINE_FEED
+                : *c == FORM_FEED ? Previous::A_FORM_FEED
+                                  : Previous::A_CHARACTER;
+    break;
+  }
+  return bytes;
+}
+
+JobEnd LineReader::takeLinesFast(const Stop& stop, Line& line, LineSink* sink) {
+  JobEnd end;
+  while (!endOfFile()) {
+    int count = 0;
+    const std::string_view run = takeRun(stop.firsts, count);
+    if (count > 0) {
+      end.lines += count;
+      if (sink != nullptr) writeLines(*sink, run, Forms::FAST);
+      continue;
+    }
+    read(line);
+    if (stop.stops(line)) {
+      end.stopped = true;
+      break;
+    }
+    ++end.lines;
+    if (sink != nullptr) writeLine(*sink, line.view());
+  }
+  return end;
+}
+
+// Only codes above 32 count, and every special byte is below that, so the raw bytes give
+// the same sum as the characters of the lines, in order.
+std::int16_t LineReader::sumCharactersFast() {
+  std::int16_t sum = 0;
+  for (auto bytes = readRaw(); !bytes.empty(); bytes = readRaw()) {
+    sum = addToChecksum(sum, bytes, Forms::FAST);
+  }
+  return sum;
+}
+
+}  // namespace veskan::lines

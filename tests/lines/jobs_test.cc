@@ -1,0 +1,260 @@
+// The fast form of every reader operation against the plain one, on generated inputs read
+// through many buffer sizes and chunkings, with the special bytes placed at and around the
+// edges of buffers, of the kernels' blocks and of the line-end conversion's slices.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "general/failures.h"
+#include "lines/line_ends.h"
+#include "lines/line_reader.h"
+#include "support/string_sink.h"
+#include "support/string_source.h"
+
+namespace veskan::lines {
+namespace {
+
+using test::StringSink;
+using test::StringSource;
+using test::WHOLE;
+using Chunks = std::vector<std::size_t>;
+
+// A stop line as the paged-file banners are: it begins with ':' or with "--", so that lines
+// beginning with a single '-' must be tested and let pass.
+bool stopsHere(const Line& line) {
+  const std::string_view chars = line.view();
+  return chars.starts_with(':') || chars.starts_with("--");
+}
+constexpr Stop STOP{":-", &stopsHere};
+
+std::string quoted(const Line& line) {
+  return "[" + convert(line) + "]";
+}
+
+// What a caller sees of one operation through one form, written out as text.
+class Transcript {
+ public:
+  Transcript(const std::string& bytes, std::size_t buffer, const Chunks& chunks, Forms forms)
+      : source_(bytes, chunks), reader_(buffer, forms) {
+    reader_.start(source_);
+  }
+
+  /// The endOfFile and read loop, at the given capacity.
+  std::string readLoop(int capacity) {
+    std::string seen;
+    while (!reader_.endOfFile()) {
+      reader_.read(line_, capacity);
+      seen += quoted(line_);
+    }
+    return seen;
+  }
+
+  /// Jobs as the paged-file readers run them: a line read on its own, then a job up to the
+  /// next stop line, and so on; with a sink, the lines copied as well.
+  std::string jobs(bool copy) {
+    std::string seen;
+    StringSink sink;
+    while (!reader_.endOfFile()) {
+      reader_.read(line_);
+      seen += "read" + quoted(line_);
+      const JobEnd end =
+          copy ? reader_.copyLines(STOP, line_, sink) : reader_.countLines(STOP, line_);
+      seen += " " + std::to_string(end.lines);
+      if (!end.stopped) break;
+      seen += " stop" + quoted(line_);
+    }
+    return seen + " eof " + std::to_string(reader_.endOfFile()) + " " + sink.bytes();
+  }
+
+  /// One copy job with no stop line, from the first byte: the page command's.
+  std::string copyAll() {
+    StringSink sink;
+    const JobEnd end = reader_.copyLines({}, line_, sink);
+    return std::to_string(end.lines) + " " + std::to_string(end.stopped) + " " + sink.bytes();
+  }
+
+  std::string sum() {
+    try {
+      return std::to_string(reader_.sumCharacters(line_));
+    } catch (const ArithmeticOverflow&) {
+      return "overflow";
+    }
+  }
+
+ private:
+  StringSource source_;
+  LineReader reader_;
+  Line line_;
+};
+
+bool fastFormsHere() {
+  return fastestForms() == Forms::FAST;
+}
+
+// Every operation, fast against plain; the failures name the input's place.
+void expectFormsAgree(const std::string& bytes, std::size_t buffer, const Chunks& chunks,
+                      const std::string& where) {
+  auto both = [&](auto operation) {
+    Transcript plain(bytes, buffer, chunks, Forms::PLAIN);
+    Transcript fast(bytes, buffer, chunks, Forms::FAST);
+    return std::pair{operation(plain), operation(fast)};
+  };
+  const auto context = [&] {
+    return where + " buffer " + std::to_string(buffer) + " chunks " +
+           testing::PrintToString(chunks);
+  };
+  for (const int capacity : {LINE_CAPACITY, 80}) {
+    const auto [plain, fast] = both([&](Transcript& t) { return t.readLoop(capacity); });
+    EXPECT_EQ(fast, plain) << "read loop, capacity " << capacity << ", " << context();
+  }
+  for (const bool copy : {false, true}) {
+    const auto [plain, fast] = both([&](Transcript& t) { return t.jobs(copy); });
+    EXPECT_EQ(fast, plain) << (copy ? "copy" : "count") << " jobs, " << context();
+  }
+  {
+    const auto [plain, fast] = both([](Transcript& t) { return t.copyAll(); });
+    EXPECT_EQ(fast, plain) << "copy all, " << context();
+  }
+  {
+    const auto [plain, fast] = both([](Transcript& t) { return t.sum(); });
+    EXPECT_EQ(fast, plain) << "sum, " << context();
+  }
+}
+
+// Lines of every kind: both line ends, stop lines and near misses, long lines around the
+// 200-character limit, and now and then a special byte inside a line.
+std::string mixedText(unsigned seed, std::size_t size) {
+  static const char* const PIECES[] = {"plain words",  "",  "\t tabbed", ":colon", "-hyphen",
+                                       "--::::::::::", "x", "\r",        "\f",     "\x1a"};
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  std::string text;
+  while (text.size() < size) {
+    const unsigned pick = next() % 40;
+    if (pick < 10) {
+      text += PIECES[pick % 10 < 7 || next() % 8 == 0 ? pick % 10 : 0];
+    } else if (pick < 12) {
+      text += std::string(190 + next() % 30, 'L');
+    } else {
+      text += std::string(next() % 70, static_cast<char>('a' + pick % 26));
+    }
+    text += next() % 3 == 0 ? "\r\n" : "\n";
+  }
+  if (next() % 2 == 0) text += "\n";  // sometimes an empty last line
+  return text;
+}
+
+const std::vector<std::size_t> BUFFERS = {3, 64, 70, 128, 333, 4096, std::size_t{1} << 17};
+const std::vector<Chunks> CHUNKINGS = {{WHOLE}, {97}, {1, 64, 7, 200, 33}};
+
+TEST(FormsTest, FastFormsGiveWhatPlainFormsGiveOnMixedText) {
+  if (!fastFormsHere()) GTEST_SKIP() << "no fast forms in this build or on this processor";
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    const std::string bytes = mixedText(seed, 300 + seed * 200);
+    for (const std::size_t buffer : BUFFERS) {
+      for (const Chunks& chunks : CHUNKINGS) {
+        expectFormsAgree(bytes, buffer, chunks, "seed " + std::to_string(seed));
+      }
+    }
+  }
+}
+
+// Ordinary lines, LF and CR LF ended, of lengths that move line starts across blocks.
+std::string ordinaryLines(unsigned seed, std::size_t size) {
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  std::string text;
+  while (text.size() < size) {
+    text += std::string(next() % 90, static_cast<char>('a' + next() % 26));
+    text += next() % 2 == 0 ? "\r\n" : "\n";
+  }
+  return text;
+}
+
+// The sequences that the line rules treat specially, the endings among them.
+const char* const SPECIALS[] = {"\r\n",   "\r",   "\n",       "\f",     "\x1a",   "\n\n",
+                                "\r\r\n", "\n\f", "\n\n\x1a", "\n\n\f", "\n\n\r", "\n:"};
+
+TEST(FormsTest, SpecialBytesAtAndAroundBufferAndBlockEdges) {
+  if (!fastFormsHere()) GTEST_SKIP() << "no fast forms in this build or on this processor";
+  for (const std::size_t buffer :
+       {std::size_t{64}, std::size_t{96}, std::size_t{128}, std::size_t{4096}}) {
+    const std::string base = ordinaryLines(static_cast<unsigned>(buffer), 3 * buffer + 200);
+    for (std::size_t edge = buffer; edge <= 3 * buffer; edge += buffer) {
+      for (int shift = -3; shift <= 3; ++shift) {
+        const std::size_t at = edge + static_cast<std::size_t>(shift);
+        for (const char* special : SPECIALS) {
+          // The sequence inside the text, and as its very end.
+          std::string inside = base;
+          inside.insert(at, special);
+          const std::string ending = base.substr(0, at) + special;
+          for (const std::string& bytes : {inside, ending}) {
+            for (const Chunks& chunks : {Chunks{WHOLE}, Chunks{buffer / 2 + 1}}) {
+              expectFormsAgree(bytes, buffer, chunks,
+                               "special " + testing::PrintToString(std::string(special)) + " at " +
+                                   std::to_string(at));
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Reads that fill the buffer only in part leave older bytes behind the new ones; a fast
+// form that looks past the bytes read sees them.
+TEST(FormsTest, ACarriageReturnEndingTheBytesReadIsNotReadPast) {
+  if (!fastFormsHere()) GTEST_SKIP() << "no fast forms in this build or on this processor";
+  for (std::size_t cut = 1; cut < 16; ++cut) {
+    // The first read fills 16 bytes of line feeds; each later read stops after a CR.
+    std::string bytes(16, '\n');
+    for (int i = 0; i < 4; ++i) bytes += std::string(cut - 1, 'c') + "\r" + "\n";
+    expectFormsAgree(bytes, 16, {16, cut, 1}, "cut " + std::to_string(cut));
+    expectFormsAgree(bytes, cut, {WHOLE}, "full buffer of " + std::to_string(cut));
+  }
+}
+
+// One run of ordinary lines far longer than a conversion slice, with a CR LF pair placed
+// across each slice edge of the run.
+TEST(FormsTest, CarriageReturnLineFeedAcrossTheSlicesOfALongRun) {
+  if (!fastFormsHere()) GTEST_SKIP() << "no fast forms in this build or on this processor";
+  const std::string first = "first\n";  // read on its own; the run begins after it
+  for (int shift = -2; shift <= 2; ++shift) {
+    std::string bytes = first;
+    for (std::size_t slice = 1; slice <= 2; ++slice) {
+      const std::size_t line_feed_at =
+          first.size() + slice * CONVERSION_SLICE + static_cast<std::size_t>(shift);
+      while (bytes.size() + 60 < line_feed_at) bytes += std::string(40, 'p') + "\n";
+      bytes += std::string(line_feed_at - 1 - bytes.size(), 'q') + "\r\n";
+    }
+    bytes += std::string(50, 'z') + "\nlast\n";
+    expectFormsAgree(bytes, std::size_t{1} << 17, {WHOLE}, "shift " + std::to_string(shift));
+  }
+}
+
+TEST(FormsTest, SumsAndOverflowsAgree) {
+  if (!fastFormsHere()) GTEST_SKIP() << "no fast forms in this build or on this processor";
+  for (const std::size_t length : {std::size_t{257}, std::size_t{258}, std::size_t{5000}}) {
+    for (const char c : {'\xff', '\x80', '\x81', '~'}) {
+      const std::string bytes = std::string(length / 2, c) + "\r\n\f" + std::string(length / 2, c);
+      for (const std::size_t buffer : {std::size_t{64}, std::size_t{4096}}) {
+        expectFormsAgree(bytes, buffer, {WHOLE}, "code " + std::to_string(c & 0xff));
+      }
+    }
+  }
+}
+
+// The plain form itself, on one paged-file-like input, against the expected counts.
+TEST(FormsTest, JobsCountAndStopAsTheLoopOfReadsWould) {
+  const std::string bytes = "pre\n::::\n--name\n--::\na\r\n-b\n\nc\n::::\nx\n";
+  for (const Forms forms : {Forms::PLAIN, Forms::FAST}) {
+    Transcript transcript(bytes, 4096, {WHOLE}, forms);
+    EXPECT_EQ(transcript.jobs(false),
+              "read[pre] 0 stop[::::]"
+              "read[--name] 0 stop[--::]"
+              "read[a] 3 stop[::::]"
+              "read[x] 0 eof 1 ");
+  }
+}
+
+}  // namespace
+}  // namespace veskan::lines

@@ -1,0 +1,81 @@
+// Classes that own a descriptor or a buffer: moved only where they implement the move, and
+// then the move hands the resource over whole.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <type_traits>
+
+#include "files/include_file.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
+#include "files/text_input.h"
+#include "lines/line_reader.h"
+#include "platform/console.h"
+#include "platform/descriptor.h"
+#include "platform/failure.h"
+#include "platform/file_system.h"
+#include "platform/output_order.h"
+#include "platform/text_output.h"
+
+namespace veskan {
+namespace {
+
+template <typename T>
+constexpr bool NEITHER_COPIED_NOR_MOVED =
+    !std::is_copy_constructible_v<T> && !std::is_copy_assignable_v<T> &&
+    !std::is_move_constructible_v<T> && !std::is_move_assignable_v<T>;
+
+static_assert(NEITHER_COPIED_NOR_MOVED<lines::LineReader>);
+static_assert(NEITHER_COPIED_NOR_MOVED<TextInput>);
+static_assert(NEITHER_COPIED_NOR_MOVED<InputFile>);
+static_assert(NEITHER_COPIED_NOR_MOVED<IncludeFile>);
+static_assert(NEITHER_COPIED_NOR_MOVED<OutputFile>);
+static_assert(NEITHER_COPIED_NOR_MOVED<platform::TextOutput>);
+static_assert(NEITHER_COPIED_NOR_MOVED<platform::Console>);
+static_assert(NEITHER_COPIED_NOR_MOVED<platform::OutputOrder>);
+static_assert(NEITHER_COPIED_NOR_MOVED<platform::FileSystem>);
+
+static_assert(!std::is_copy_constructible_v<platform::Descriptor>);
+static_assert(!std::is_copy_constructible_v<platform::OpenFile>);
+
+bool isOpenDescriptor(int fd) {
+  return ::fcntl(fd, F_GETFD) != -1;
+}
+
+TEST(ResourcesTest, AMovedDescriptorIsClosedOnceByItsNewOwner) {
+  platform::Descriptor first(::open("/dev/null", O_RDONLY));
+  const int fd = first.get();
+  platform::Descriptor second(std::move(first));
+  EXPECT_FALSE(first.valid());  // NOLINT(bugprone-use-after-move): the moved-from state
+  EXPECT_EQ(second.get(), fd);
+  platform::Descriptor third(::open("/dev/null", O_RDONLY));
+  const int replaced = third.get();
+  third = std::move(second);
+  EXPECT_FALSE(isOpenDescriptor(replaced));  // the descriptor it held is closed
+  EXPECT_EQ(third.get(), fd);
+  EXPECT_TRUE(isOpenDescriptor(fd));
+  EXPECT_EQ(third.close(), 0);
+  EXPECT_FALSE(isOpenDescriptor(fd));
+}
+
+TEST(ResourcesTest, AMovedOpenFileKeepsItsPlaceInTheTableOfOpenFiles) {
+  char pattern[] = "/tmp/veskan-resources-XXXXXX";
+  const int made = ::mkstemp(pattern);
+  ASSERT_GE(made, 0);
+  ::close(made);
+  platform::FileSystem file_system;
+  platform::OpenFile moved;
+  {
+    platform::OpenFile writing = file_system.create(pattern);
+    moved = std::move(writing);
+  }  // the moved-from file goes away and must not withdraw the entry
+  EXPECT_TRUE(moved.isOpen());
+  EXPECT_THROW(file_system.openForReading(pattern), platform::UseError);
+  EXPECT_EQ(moved.close(), 0);
+  EXPECT_NO_THROW(file_system.openForReading(pattern));
+  ::unlink(pattern);
+}
+
+}  // namespace
+}  // namespace veskan
