@@ -104,24 +104,16 @@ bool LineReader::endOfFileByRules() {
 }
 
 JobEnd LineReader::countLines(const Stop& stop, Line& line) {
-#if defined(VESKAN_VECTOR_KERNELS)
-  if (forms_ == Forms::FAST) return takeLinesFast(stop, line, nullptr);
-#endif
-  JobEnd end;
-  while (!endOfFile()) {
-    read(line);
-    if (stop.stops(line)) {
-      end.stopped = true;
-      break;
-    }
-    ++end.lines;
-  }
-  return end;
+  return takeLines(stop, line, nullptr);
 }
 
 JobEnd LineReader::copyLines(const Stop& stop, Line& line, LineSink& sink) {
+  return takeLines(stop, line, &sink);
+}
+
+JobEnd LineReader::takeLines(const Stop& stop, Line& line, LineSink* sink) {
 #if defined(VESKAN_VECTOR_KERNELS)
-  if (forms_ == Forms::FAST) return takeLinesFast(stop, line, &sink);
+  if (forms_ == Forms::FAST) return takeLinesFast(stop, line, sink);
 #endif
   JobEnd end;
   while (!endOfFile()) {
@@ -131,7 +123,7 @@ JobEnd LineReader::copyLines(const Stop& stop, Line& line, LineSink& sink) {
       break;
     }
     ++end.lines;
-    writeLine(sink, line.view());
+    if (sink != nullptr) writeLine(*sink, line.view());
   }
   return end;
 }

@@ -121,6 +121,8 @@ class LineReader {
   const Event& peek(int index);
   void pop();
   bool refill();
+  /// countLines and copyLines (sink null for counting only).
+  JobEnd takeLines(const Stop& stop, Line& line, LineSink* sink);
 
   // The fast forms (line_reader_fast.cc), only in builds with the vector kernels.
   /// The usual line: all of it in the buffer, shorter than capacity, ended by a line feed
@@ -139,7 +141,6 @@ class LineReader {
   /// Reads after it go on as if those bytes had been read line by line. Not after a look
   /// ahead.
   std::string_view readRaw();
-  /// countLines and copyLines (sink null for counting only).
   JobEnd takeLinesFast(const Stop& stop, Line& line, LineSink* sink);
   std::int16_t sumCharactersFast();
 

@@ -200,16 +200,21 @@ TEST(FormsTest, SpecialBytesAtAndAroundBufferAndBlockEdges) {
   }
 }
 
-// Reads that fill the buffer only in part leave older bytes behind the new ones; a fast
-// form that looks past the bytes read sees them.
+// Reads that fill the buffer only in part leave older bytes behind the new ones, here line
+// feeds; a fast form that looked past a carriage return ending the bytes read would take
+// one of them for the line feed of a CR LF. With the buffer full, the byte past it is
+// outside the buffer, which a sanitizer sees.
 TEST(FormsTest, ACarriageReturnEndingTheBytesReadIsNotReadPast) {
   if (!fastFormsHere()) GTEST_SKIP() << "no fast forms in this build or on this processor";
-  for (std::size_t cut = 1; cut < 16; ++cut) {
-    // The first read fills 16 bytes of line feeds; each later read stops after a CR.
+  for (std::size_t cut = 3; cut < 16; ++cut) {
+    // After a first read of 16 line feeds, each read takes a line and then the start of one
+    // that the carriage return at its end does not end.
+    const std::string piece = "x\n" + std::string(cut - 3, 'c') + "\r";
     std::string bytes(16, '\n');
-    for (int i = 0; i < 4; ++i) bytes += std::string(cut - 1, 'c') + "\r" + "\n";
-    expectFormsAgree(bytes, 16, {16, cut, 1}, "cut " + std::to_string(cut));
-    expectFormsAgree(bytes, cut, {WHOLE}, "full buffer of " + std::to_string(cut));
+    for (int i = 0; i < 8; ++i) bytes += piece;
+    bytes += "\n";
+    expectFormsAgree(bytes, 16, {16, cut}, "cut " + std::to_string(cut));
+    expectFormsAgree(bytes.substr(16), cut, {WHOLE}, "full buffer of " + std::to_string(cut));
   }
 }
 
