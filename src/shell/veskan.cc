@@ -52,7 +52,12 @@ ExitStatus Veskan::interactive() {
     } catch (...) {
       // Every other failure in a cycle is dropped; the next cycle prompts again.
     }
-    if (signals_.take() == platform::StopRequest::END) return ExitStatus::INTERRUPTED;
+    // Ctrl-C leaves a shell that someone types to running; any other stop ends it.
+    const platform::StopRequest stop = signals_.take();
+    if (stop == platform::StopRequest::END ||
+        (stop == platform::StopRequest::INTERRUPT && !console_.inputIsTerminal())) {
+      return ExitStatus::INTERRUPTED;
+    }
   }
 }
 

@@ -26,8 +26,8 @@ class Veskan {
   Veskan(platform::Console& console, Cli& cli, PagedFile& paged_file, platform::Signals& signals);
 
   /// Runs the program to its end and gives its exit status. Ctrl-C ends the command in
-  /// progress, or the line being typed, and the shell goes on; any other stop request, and
-  /// Ctrl-C in a one-shot command, end the program once its files are closed.
+  /// progress, or the line being typed, and a shell read from a terminal goes on; any other
+  /// stop request, and Ctrl-C elsewhere, end the program once its files are closed.
   ExitStatus run();
 
  private:

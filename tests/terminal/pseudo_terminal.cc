@@ -33,7 +33,7 @@ int count(std::string_view haystack, std::string_view needle) {
 
 PseudoTerminal::PseudoTerminal(const std::filesystem::path& folder,
                                const std::vector<std::string>& args,
-                               const std::vector<std::string>& env)
+                               const std::vector<std::string>& env, const std::string& input_from)
     : error_file_(folder.parent_path() / (folder.filename().string() + ".stderr")) {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
@@ -62,7 +62,9 @@ PseudoTerminal::PseudoTerminal(const std::filesystem::path& folder,
     size.ws_row = 24;
     size.ws_col = 100;
     ::ioctl(slave, TIOCSWINSZ, &size);
-    ::dup2(slave, 0);
+    const int input = input_from.empty() ? slave : ::open(input_from.c_str(), O_RDONLY);
+    if (input < 0) ::_exit(127);
+    ::dup2(input, 0);
     ::dup2(slave, 1);
     ::dup2(errors, 2);
     ::close(slave);

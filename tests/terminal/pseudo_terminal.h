@@ -15,8 +15,9 @@ class PseudoTerminal {
  public:
   /// Starts veskan with args in folder, with exactly the environment env (TERM included);
   /// its standard error goes to a file of its own, not to the terminal.
+  /// With input_from, standard input is that file (a named pipe, say) instead.
   PseudoTerminal(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env);
+                 const std::vector<std::string>& env, const std::string& input_from = "");
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
   ~PseudoTerminal();

@@ -338,6 +338,25 @@ TEST_F(TerminalTest, SignalsEndTheProgramAfterClosingTheFiles) {
   }
 }
 
+// A shell that reads its commands from a pipe ends at Ctrl-C: nobody is there to type the
+// next line, so the lines still waiting in the pipe are not run.
+TEST_F(TerminalTest, CtrlCEndsAShellReadFromAPipe) {
+  const int commands = openFifo("commands");
+  const int fifo = openFifo("fifo");
+  PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}), (folder_ / "commands").string());
+  const std::string lines = "p fifo o.pag\nl o.pag\n";
+  ASSERT_EQ(::write(commands, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  ASSERT_TRUE(terminal.waitFor(" Adding fifo"));
+  feed(fifo, "one\ntwo\n");
+  terminal.signal(SIGINT);
+  terminal.waitForEnd();
+  EXPECT_TRUE(terminal.endedBy(SIGINT));
+  EXPECT_EQ(read("o.pag"), HEADER + "one\r\ntwo\r\n");
+  EXPECT_EQ(terminal.screen().find(" fifo -- 2 Lines"), std::string::npos);
+  ::close(fifo);
+  ::close(commands);
+}
+
 // SIGTERM while the shell waits at the prompt ends it at once.
 TEST_F(TerminalTest, SignalsEndTheWaitAtThePrompt) {
   for (const std::string term : {"xterm", "dumb"}) {
