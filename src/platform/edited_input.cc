@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string_view>
 #include <utility>
 
@@ -29,11 +28,8 @@ namespace veskan::platform {
 namespace {
 
 constexpr int HISTORY_SIZE = 500;
-// The characters that separate words on a command line: codes 0 to 32.
-constexpr std::wstring_view SEPARATORS(
-    L"\0\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16"
-    L"\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x20",
-    33);
+// The last character that separates words on a command line (codes 0 to 32).
+constexpr wchar_t LAST_SEPARATOR = 32;
 
 using File = std::unique_ptr<FILE, decltype(&std::fclose)>;
 
@@ -113,7 +109,9 @@ struct EditedInput::Editor {
     const LineInfoW* line = el_wline(line_editor);
     const std::wstring_view before(line->buffer,
                                    static_cast<std::size_t>(line->cursor - line->buffer));
-    const std::size_t start = before.find_last_of(SEPARATORS) + 1;  // npos + 1 is 0
+    const auto separator = std::find_if(before.rbegin(), before.rend(),
+                                        [](wchar_t c) { return c >= 0 && c <= LAST_SEPARATOR; });
+    const auto start = static_cast<std::size_t>(before.rend() - separator);
     const std::optional<std::string> word = typedBytes(before.substr(start));
     if (!word) return CC_REFRESH_BEEP;
     const Completion completion = completeWord(*word, listFolder);
