@@ -104,6 +104,20 @@ void PseudoTerminal::type(std::string_view bytes) {
   }
 }
 
+void PseudoTerminal::typeToEditor(std::string_view bytes) {
+  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  for (;;) {
+    struct termios modes {};
+    if (::tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ICANON) == 0) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the line editor never took the terminal; the screen was:\n" << screen_;
+      return;
+    }
+    readMore(5);
+  }
+  type(bytes);
+}
+
 bool PseudoTerminal::readMore(int timeout_ms) {
   struct pollfd wanted {
     master_, POLLIN, 0

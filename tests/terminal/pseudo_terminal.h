@@ -24,6 +24,10 @@ class PseudoTerminal {
 
   /// Sends bytes as if typed.
   void type(std::string_view bytes);
+  /// Sends bytes once the line editor has the terminal (its line discipline no longer
+  /// edits lines itself), so that editing keys reach the editor. The editor shows its
+  /// prompt just before it takes the terminal over: wait for the prompt first.
+  void typeToEditor(std::string_view bytes);
   /// Waits until the screen has shown text at least times times in all; fails the test
   /// (and returns false) when it does not within half a minute.
   bool waitFor(std::string_view text, int times = 1);

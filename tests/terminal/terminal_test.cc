@@ -121,21 +121,22 @@ TEST_F(TerminalTest, EveryTypedByteReachesTheCommand) {
 }
 
 TEST_F(TerminalTest, ControlCharactersAreKeysOrQuotedBytes) {
+  const std::vector<std::pair<std::string, std::string>> lines = {
+      // Ctrl-V takes the next key as it is: Ctrl-A is then a separator, as in piped input.
+      {std::string("l a\x16\x01") + "b\r", " LIST: File a not Found"},
+      // NUL is the one key that the editor cannot insert, quoted or not: it is refused.
+      {std::string("l c\x16") + std::string(1, '\0') + "d\r", " LIST: File cd not Found"},
+      // Ctrl-A and Ctrl-E move; Ctrl-U drops what is before the cursor.
+      {"st e.pag\x01li\x05\r", " LIST: File e.pag not Found"},
+      {"junk\x15l f.pag\r", " LIST: File f.pag not Found"},
+  };
   PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}));
-  ASSERT_TRUE(terminal.waitFor("VESKAN> "));
-  // Ctrl-V takes the next key as it is: Ctrl-A is then a separator, as in piped input.
-  terminal.type(
-      std::string("l a\x16\x01"
-                  "b\r"));
-  EXPECT_TRUE(terminal.waitFor(" LIST: File a not Found"));
-  // NUL is the one key that the editor cannot insert, quoted or not: it is refused.
-  terminal.type(std::string("l c\x16") + std::string(1, '\0') + "d\r");
-  EXPECT_TRUE(terminal.waitFor(" LIST: File cd not Found"));
-  // Ctrl-A and Ctrl-E move; Ctrl-U drops what is before the cursor.
-  terminal.type("st e.pag\x01li\x05\r");
-  EXPECT_TRUE(terminal.waitFor(" LIST: File e.pag not Found"));
-  terminal.type("junk\x15l f.pag\r");
-  EXPECT_TRUE(terminal.waitFor(" LIST: File f.pag not Found"));
+  int prompts = 0;
+  for (const auto& [typed, shown] : lines) {
+    ASSERT_TRUE(terminal.waitFor("VESKAN> ", ++prompts));
+    terminal.typeToEditor(typed);
+    EXPECT_TRUE(terminal.waitFor(shown));
+  }
   terminal.type("x\r");
   EXPECT_EQ(terminal.waitForEnd(), 0);
 }
@@ -146,7 +147,7 @@ TEST_F(TerminalTest, MultibyteNamesAreEditedByCharacter) {
     PseudoTerminal terminal(folder_, {}, environment(settings));
     ASSERT_TRUE(terminal.waitFor("VESKAN> "));
     // Two characters back, delete the one before the cursor, type another.
-    terminal.type("l r\xc3\xa9sum\xc3\xa9\x02\x02\x7fX\r");
+    terminal.typeToEditor("l r\xc3\xa9sum\xc3\xa9\x02\x02\x7fX\r");
     EXPECT_TRUE(
         terminal.waitFor(" LIST: File r\xc3\xa9sX"
                          "m\xc3\xa9 not Found"));
@@ -176,25 +177,30 @@ TEST_F(TerminalTest, CompletionInsertsOnlyWhatVeskanReadsBack) {
   write("cat2.txt", "");
   fs::create_directory(folder_ / "sub");
   PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}));
-  ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+  int prompts = 0;
+  const auto atPrompt = [&](const std::string& typed) {
+    EXPECT_TRUE(terminal.waitFor("VESKAN> ", ++prompts));
+    terminal.typeToEditor(typed);
+  };
   // A name with a blank is never offered: "my" has one completion.
-  terminal.type("l my\t\r");
+  atPrompt("l my\t\r");
   EXPECT_TRUE(terminal.waitFor(" File myfile.txt does not contain any components"));
   // The at-sign of an include argument stays.
-  terminal.type("l @mo\t\r");
+  atPrompt("l @mo\t\r");
   EXPECT_TRUE(terminal.waitFor(" LIST: File @more.inc not Found"));
   // A folder gets a slash and no blank.
-  terminal.type("l su\tx\r");
+  atPrompt("l su\tx\r");
   EXPECT_TRUE(terminal.waitFor(" LIST: File sub/x not Found"));
   // Several names: their common start, then the list of them.
-  terminal.type("l ca\t\t");
+  atPrompt("l ca\t\t");
   EXPECT_TRUE(terminal.waitFor("cat1.txt  cat2.txt"));
   terminal.type("2.txt\r");
   EXPECT_TRUE(terminal.waitFor(" File cat2.txt does not contain any components"));
+  ++prompts;  // the list of names shows the line again
   // History: the last line comes back with Ctrl-P.
-  terminal.type("\x10\r");
+  atPrompt("\x10\r");
   EXPECT_TRUE(terminal.waitFor(" File cat2.txt does not contain any components", 2));
-  terminal.type("x\r");
+  atPrompt("x\r");
   EXPECT_EQ(terminal.waitForEnd(), 0);
 }
 
@@ -207,7 +213,7 @@ TEST_F(TerminalTest, NoConfigurationFileChangesTheKeys) {
   PseudoTerminal terminal(
       folder_, {}, environment({"LC_ALL=C", "EDITRC=" + (folder_ / "other.editrc").string()}));
   ASSERT_TRUE(terminal.waitFor("VESKAN> "));
-  terminal.type("l a.t\t\r");
+  terminal.typeToEditor("l a.t\t\r");
   EXPECT_TRUE(terminal.waitFor(" File a.txt does not contain any components"));
   terminal.type("x\r");
   EXPECT_EQ(terminal.waitForEnd(), 0);
