@@ -116,16 +116,20 @@ JobEnd LineReader::takeLines(const Stop& stop, Line& line, LineSink* sink) {
   if (forms_ == Forms::FAST) return takeLinesFast(stop, line, sink);
 #endif
   JobEnd end;
-  while (!endOfFile()) {
-    read(line);
-    if (stop.stops(line)) {
-      end.stopped = true;
-      break;
-    }
-    ++end.lines;
-    if (sink != nullptr) writeLine(*sink, line.view());
+  while (!endOfFile() && takeLine(stop, line, sink, end)) {
   }
   return end;
+}
+
+bool LineReader::takeLine(const Stop& stop, Line& line, LineSink* sink, JobEnd& end) {
+  read(line);
+  if (stop.stops(line)) {
+    end.stopped = true;
+    return false;
+  }
+  ++end.lines;
+  if (sink != nullptr) writeLine(*sink, line.view());
+  return true;
 }
 
 std::int16_t LineReader::sumCharacters(Line& line) {
