@@ -304,6 +304,26 @@ TEST_F(TerminalTest, CtrlCEndsTheCommandAndTheShellGoesOn) {
   }
 }
 
+// The same for unpage, reading the paged file from a pipe: " Extracting c.txt" shows before
+// the copy waits, and c.txt keeps the line it was given.
+TEST_F(TerminalTest, CtrlCEndsUnpageWithTheComponentClosed) {
+  const int fifo = openFifo("fifo");
+  write("other.txt", "mine\n");
+  PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}));
+  ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+  terminal.type("u fifo\r");
+  feed(fifo, "--::::::::::\n--c.txt\n--::::::::::\none\n");
+  ASSERT_TRUE(terminal.waitFor(" Extracting c.txt"));
+  terminal.type("\x03");
+  EXPECT_TRUE(terminal.waitFor(" UNPAGE: Unexpected Error"));
+  EXPECT_TRUE(terminal.waitFor("VESKAN> ", 2));
+  terminal.type("x\r");
+  EXPECT_EQ(terminal.waitForEnd(), 0);
+  EXPECT_EQ(read("c.txt"), "one\r\n");
+  EXPECT_EQ(read("other.txt"), "mine\n");
+  ::close(fifo);
+}
+
 // A one-shot command stopped by a signal closes its files and then ends through that
 // signal; in the shell, SIGTERM and SIGHUP end the program the same way.
 TEST_F(TerminalTest, SignalsEndTheProgramAfterClosingTheFiles) {
