@@ -179,7 +179,7 @@ TEST(FaultsTest, NamesOfTheLongestLength) {
        .scenario = {.files = {{"p", cut_short}}, .args = {"include", "p", "o.inc"}},
        .output = " " + name198 + " INCLUDE: Premature EOF on p\n",
        .status = 1,
-       .may_change = {"o.inc"}},
+       .expected_files = {{"o.inc", crlf({"-- Include file for p", name198})}}},
       {.name = "unpage of a file that ends after such a name line",
        .scenario = {.files = {{"p", cut_short}}, .args = {"unpage", "p"}},
        .output = " Extracting " + name198 + " UNPAGE: Premature EOF on p\n",
