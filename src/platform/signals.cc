@@ -10,7 +10,8 @@
 namespace veskan::platform {
 namespace {
 
-constexpr std::array<int, Signals::COUNT> STOP_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
+// SIGQUIT (Ctrl-\) too: its default would end the program with the terminal left raw.
+constexpr std::array<int, Signals::COUNT> STOP_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The one piece of state that a signal handler must reach: the number of the signal noted
 // and not yet taken, 0 when there is none. Nothing else in the program is global.

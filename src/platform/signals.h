@@ -1,6 +1,6 @@
-// The requests to stop that reach the program as signals: Ctrl-C (SIGINT), SIGTERM and
-// SIGHUP. The handler only notes the signal. Work in progress ends at the next interruption
-// point (a buffer refill, a wait for input, an interrupted write) with Interrupted, a
+// The requests to stop that reach the program as signals: Ctrl-C (SIGINT), Ctrl-\ (SIGQUIT),
+// SIGTERM and SIGHUP. The handler only notes the signal. Work in progress ends at the next
+// interruption point (a buffer refill, a wait for input, an interrupted write) with Interrupted, a
 // failure like any other, so every file is closed on the way out with what was written.
 #pragma once
 
@@ -21,10 +21,10 @@ struct Interrupted : Failure {
 enum class StopRequest {
   NONE,       ///< no signal since the last take
   INTERRUPT,  ///< Ctrl-C: end the command, keep the shell
-  END,        ///< SIGTERM or SIGHUP: end the program
+  END,        ///< SIGTERM, SIGHUP or SIGQUIT: end the program
 };
 
-/// Installs the handlers for the three signals (leaving alone any that the program was
+/// Installs the handlers for the four signals (leaving alone any that the program was
 /// started with ignored) and puts back the earlier ones when it goes. One per program.
 class Signals {
  public:
@@ -42,7 +42,7 @@ class Signals {
   int signalledStatus() const { return 128 + taken_; }
 
   /// How many signals it handles.
-  static constexpr std::size_t COUNT = 3;
+  static constexpr std::size_t COUNT = 4;
 
  private:
   std::array<struct sigaction, COUNT> before_{};  // the handlers in place before ours

@@ -118,6 +118,12 @@ void PseudoTerminal::typeToEditor(std::string_view bytes) {
   type(bytes);
 }
 
+bool PseudoTerminal::terminalEditsLines() const {
+  struct termios modes {};
+  return ::tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ICANON) != 0 &&
+         (modes.c_lflag & ECHO) != 0;
+}
+
 bool PseudoTerminal::readMore(int timeout_ms) {
   struct pollfd wanted {
     master_, POLLIN, 0

@@ -31,6 +31,9 @@ class PseudoTerminal {
   /// Waits until the screen has shown text at least times times in all; fails the test
   /// (and returns false) when it does not within half a minute.
   bool waitFor(std::string_view text, int times = 1);
+  /// True while the terminal's line discipline edits lines itself (canonical mode with
+  /// echo), as it does before the program starts and after it has put the terminal back.
+  bool terminalEditsLines() const;
   /// Sends a signal to the program.
   void signal(int number);
   /// Waits for the program to end: its exit status, or 128 + the signal that ended it.

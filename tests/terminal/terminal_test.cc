@@ -331,14 +331,16 @@ TEST_F(TerminalTest, SignalsEndTheProgramAfterClosingTheFiles) {
     std::string name;
     std::vector<std::string> args;
     int signal;
-    bool typed;  // Ctrl-C typed rather than sent
+    std::string key;  // the key that sends it, typed rather than sent; empty: sent
   };
   const std::vector<Stop> stops = {
-      {"one-shot Ctrl-C", {"page", "fifo", "o.pag"}, SIGINT, true},
-      {"one-shot SIGTERM", {"page", "fifo", "o.pag"}, SIGTERM, false},
-      {"one-shot SIGHUP", {"page", "fifo", "o.pag"}, SIGHUP, false},
-      {"shell SIGTERM", {}, SIGTERM, false},
-      {"shell SIGHUP", {}, SIGHUP, false},
+      {"one-shot Ctrl-C", {"page", "fifo", "o.pag"}, SIGINT, "\x03"},
+      {"one-shot Ctrl-\\", {"page", "fifo", "o.pag"}, SIGQUIT, "\x1c"},
+      {"one-shot SIGTERM", {"page", "fifo", "o.pag"}, SIGTERM, ""},
+      {"one-shot SIGHUP", {"page", "fifo", "o.pag"}, SIGHUP, ""},
+      {"shell Ctrl-\\", {}, SIGQUIT, "\x1c"},
+      {"shell SIGTERM", {}, SIGTERM, ""},
+      {"shell SIGHUP", {}, SIGHUP, ""},
   };
   for (const Stop& stop : stops) {
     SCOPED_TRACE(stop.name);
@@ -350,8 +352,8 @@ TEST_F(TerminalTest, SignalsEndTheProgramAfterClosingTheFiles) {
     }
     ASSERT_TRUE(terminal.waitFor(" Adding fifo"));
     feed(fifo, "one\ntwo\n");
-    if (stop.typed) {
-      terminal.type("\x03");
+    if (!stop.key.empty()) {
+      terminal.type(stop.key);
     } else {
       terminal.signal(stop.signal);
     }
@@ -383,15 +385,25 @@ TEST_F(TerminalTest, CtrlCEndsAShellReadFromAPipe) {
   ::close(commands);
 }
 
-// SIGTERM while the shell waits at the prompt ends it at once.
+// SIGTERM while the shell waits at the prompt ends it at once, and so does Ctrl-\ typed to
+// the line editor; either way the terminal edits lines again afterwards.
 TEST_F(TerminalTest, SignalsEndTheWaitAtThePrompt) {
   for (const std::string term : {"xterm", "dumb"}) {
-    SCOPED_TRACE("TERM=" + term);
-    PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}, term));
-    ASSERT_TRUE(terminal.waitFor("VESKAN> "));
-    terminal.signal(SIGTERM);
-    terminal.waitForEnd();
-    EXPECT_TRUE(terminal.endedBy(SIGTERM));
+    for (const int signal : {SIGTERM, SIGQUIT}) {
+      SCOPED_TRACE("TERM=" + term + ", signal " + std::to_string(signal));
+      PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}, term));
+      ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+      if (signal == SIGQUIT && term == "dumb") {
+        terminal.type("\x1c");  // no editor there: the line discipline sends it
+      } else if (signal == SIGQUIT) {
+        terminal.typeToEditor("\x1c");
+      } else {
+        terminal.signal(signal);
+      }
+      terminal.waitForEnd();
+      EXPECT_TRUE(terminal.endedBy(signal));
+      EXPECT_TRUE(terminal.terminalEditsLines());
+    }
   }
 }
 
