@@ -46,9 +46,11 @@ TEST_F(OutputFileTest, DiskFullAtTheFlushPointAndTheHandleStillCloses) {
   output.write("lost again");
   EXPECT_THROW(output.close(), OutputFile::DiskFull);
   EXPECT_FALSE(output.isOpen());
+  // Closed, even by a failed close, the file no longer takes part in the console's order.
+  EXPECT_NO_THROW(console().write(" -- 0 Lines"));
   output.open(path("next"));
   output.close();
-  EXPECT_EQ(consoleOutput(), "");
+  EXPECT_EQ(consoleOutput(), " -- 0 Lines");
 }
 
 TEST_F(OutputFileTest, RefusedNamesRaiseCannotCreateWithoutDialogue) {
