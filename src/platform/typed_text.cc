@@ -1,5 +1,6 @@
 #include "platform/typed_text.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -77,7 +78,9 @@ std::optional<std::string> typedBytes(std::wstring_view chars) {
   for (const wchar_t c : chars) {
     if (isStandIn(c)) {
       bytes += static_cast<char>(c - STAND_IN_BASE);
-    } else if (c >= 0 && c < FIRST_HIGH_BYTE) {
+    } else if (static_cast<std::uint32_t>(c) < static_cast<std::uint32_t>(FIRST_HIGH_BYTE)) {
+      // ASCII; the cast keeps negative values out where wchar_t is signed, and needs no
+      // test that is always true where it is unsigned (aarch64).
       bytes += static_cast<char>(c);
     } else {
       std::mbstate_t state{};

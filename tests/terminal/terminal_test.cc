@@ -82,11 +82,11 @@ const std::vector<std::vector<std::string>> LOCALES = {
     {"LC_ALL=C"}, {"LC_ALL=POSIX"}, {"LC_ALL=C.UTF-8"}, {"LANG=C.UTF-8"}, {"LANG=en_US.UTF-8"}, {},
 };
 
+#if defined(VESKAN_LINE_EDITING)
+
 std::string describe(const std::vector<std::string>& settings) {
   return settings.empty() ? "no locale setting" : settings[0];
 }
-
-#if defined(VESKAN_LINE_EDITING)
 
 TEST_F(TerminalTest, EveryTypedByteReachesTheCommand) {
   const std::vector<std::pair<std::string, std::string>> lines = {
@@ -387,13 +387,19 @@ TEST_F(TerminalTest, CtrlCEndsAShellReadFromAPipe) {
 
 // SIGTERM while the shell waits at the prompt ends it at once, and so does Ctrl-\ typed to
 // the line editor; either way the terminal edits lines again afterwards.
+#if defined(VESKAN_LINE_EDITING)
+constexpr bool LINE_EDITING = true;
+#else
+constexpr bool LINE_EDITING = false;  // built without libedit: the prompt reads plain lines
+#endif
+
 TEST_F(TerminalTest, SignalsEndTheWaitAtThePrompt) {
   for (const std::string term : {"xterm", "dumb"}) {
     for (const int signal : {SIGTERM, SIGQUIT}) {
       SCOPED_TRACE("TERM=" + term + ", signal " + std::to_string(signal));
       PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}, term));
       ASSERT_TRUE(terminal.waitFor("VESKAN> "));
-      if (signal == SIGQUIT && term == "dumb") {
+      if (signal == SIGQUIT && (term == "dumb" || !LINE_EDITING)) {
         terminal.type("\x1c");  // no editor there: the line discipline sends it
       } else if (signal == SIGQUIT) {
         terminal.typeToEditor("\x1c");
