@@ -5,6 +5,7 @@
 #include <string>
 
 #include "case_table.h"
+#include "paged_format.h"
 
 namespace veskan::testing {
 namespace {
@@ -88,6 +89,39 @@ TEST(ShellTest, LostStandardStreamsEndTheSession) {
        .scenario = {.args = {"help"}, .output_to = "/dev/full"},
        .output = "",
        .status = 1},
+  });
+}
+
+// A closed standard descriptor is opened on /dev/null before anything else, so the first
+// file a command opens never becomes standard input or output.
+TEST(ShellTest, ClosedStandardStreamsAreNeverFiles) {
+  const std::string paged = component("a.txt", {"x", "y"}) + component("../up", {"z"});
+  runCases({
+      {.name = "the new-name answer is not read from the paged file",
+       .scenario = {.files = {{"p.pag", paged}},
+                    .args = {"include", "p.pag", "nodir/x.inc"},
+                    .input_closed = true},
+       .output = " Cannot create nodir/x.inc\n Enter New File Name:  INCLUDE: Unexpected Error\n",
+       .status = 1},
+      {.name = "unpage takes no name from the middle of the paged file",
+       .scenario = {.files = {{"p.pag", paged}}, .args = {"unpage", "p.pag"}, .input_closed = true},
+       .output = " Extracting a.txt -- 2 Lines\n Cannot create ../up\n Enter New File Name: "
+                 " UNPAGE: Unexpected Error\n",
+       .status = 1,
+       .expected_files = {{"a.txt", crlf({"x", "y"})}}},
+      {.name = "console text does not go into the paged file",
+       .scenario = {.files = {{"a.txt", "x\ny\n"}, {"m.inc", "a.txt\na.txt\n"}},
+                    .args = {"page", "@m.inc", "o.pag"},
+                    .output_closed = true},
+       .expected_files = {{"o.pag",
+                           component("a.txt", {"x", "y"}) + component("a.txt", {"x", "y"})}}},
+      {.name = "all three closed",
+       .scenario = {.files = {{"a.txt", "x\n"}},
+                    .args = {"page", "a.txt", "o.pag"},
+                    .input_closed = true,
+                    .output_closed = true,
+                    .error_closed = true},
+       .expected_files = {{"o.pag", component("a.txt", {"x"})}}},
   });
 }
 
