@@ -1,35 +1,71 @@
 #!/usr/bin/env bash
-# The bash completion: verbs first, then file names, and include files after an at-sign.
+# The bash completion in a real interactive bash, through tmux: the script sourced, words
+# typed, Tab pressed and the screen read. Verbs first, then file names; a word that begins
+# with @ keeps it, a folder ends with a slash and no blank.
 set -euo pipefail
-source "$1"
+script=$1
+veskan=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+session=veskan-complete-$$
+trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
-touch alpha.txt beta.inc
+printf 'a.txt\n' >more.inc
+printf 'x\n' >a.txt
+touch beta.inc 'my docs'
 mkdir sub
+mkdir bin
+ln -s "$veskan" bin/veskan
 
-complete_words() {  # the words of a command line; the last is the one being completed
-  COMP_WORDS=("$@")
-  COMP_CWORD=$(($# - 1))
-  COMPREPLY=()
-  _veskan
-  printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd' '
+screen() { tmux capture-pane -t "$session" -p; }
+wait_for() {  # text, how many times it must be on the screen
+  for _ in $(seq 300); do
+    [ "$(screen | grep -cF -- "$1")" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  echo "never saw '$1' $2 times; the screen was:" >&2
+  screen >&2
+  exit 1
 }
-expect() {  # expected, then the words
-  local expected=$1
-  shift
-  local got
-  got=$(complete_words "$@")
-  if [[ $got != "$expected" ]]; then
-    echo "completing '$*': expected '$expected', got '$got'" >&2
-    exit 1
-  fi
+# Types text, presses Tab (twice with a third argument) and then Z, which shows where the
+# completion ended; waits for the line to read expected and Z, then clears the screen.
+complete_as() {
+  tmux send-keys -t "$session" -l -- "$1"
+  tmux send-keys -t "$session" Tab
+  [ $# -gt 2 ] && tmux send-keys -t "$session" Tab
+  tmux send-keys -t "$session" -l Z
+  wait_for "\$ $2Z" 1
+  tmux send-keys -t "$session" C-e C-u
+  tmux send-keys -t "$session" -l 'clear'
+  tmux send-keys -t "$session" Enter
+  for _ in $(seq 300); do
+    [ "$(screen | grep -c .)" -le 1 ] && return 0
+    sleep 0.1
+  done
 }
-expect 'c check' veskan c
-expect 'u unpage' veskan u
-expect 'exit' veskan e
-expect 'alpha.txt' veskan check al
-expect 'alpha.txt beta.inc sub' veskan page ''
-expect '@beta.inc' veskan page @be
-expect '@sub/' veskan page @su
-echo "completion: verbs, file names and include files complete"
+
+tmux new-session -d -s "$session" -x 150 -y 20 \
+  "env -i HOME=$work PATH=$work/bin:/usr/bin:/bin TERM=xterm PS1='\$ ' bash --norc --noprofile"
+wait_for '$' 1
+tmux send-keys -t "$session" -l "source '$script'; cd '$work'; clear"
+tmux send-keys -t "$session" Enter
+wait_for 'cd ' 0
+
+complete_as 'veskan unp' 'veskan unpage '
+complete_as 'veskan page @mo' 'veskan page @more.inc '
+complete_as 'veskan page a.txt @be' 'veskan page a.txt @beta.inc '
+complete_as 'veskan page @su' 'veskan page @sub/'
+complete_as 'veskan page su' 'veskan page sub/'
+complete_as 'veskan check my' 'veskan check my\ docs '
+tmux send-keys -t "$session" -l 'veskan page @'
+tmux send-keys -t "$session" Tab Tab
+wait_for '@more.inc' 1
+tmux send-keys -t "$session" C-u
+complete_as 'veskan l' 'veskan l' again
+
+# And run: the include file is packed as one, so its component is added.
+tmux send-keys -t "$session" -l 'veskan page @mo'
+tmux send-keys -t "$session" Tab
+tmux send-keys -t "$session" -l 'out.pag'
+tmux send-keys -t "$session" Enter
+wait_for ' Adding a.txt -- 1 Lines' 1
+echo "completion: verbs, file names, folders and include files complete in bash"

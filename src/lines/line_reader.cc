@@ -20,8 +20,10 @@ void LineReader::start(ByteSource& source) {
 bool LineReader::refill() {
   if (source_done_) return false;
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
+  // Nothing changes when the read fails: the bytes already taken are never taken again.
+  const std::size_t filled = source_->readSome(buffer_.get(), buffer_size_);
   position_ = 0;
-  end_ = source_->readSome(buffer_.get(), buffer_size_);
+  end_ = filled;
   if (end_ == 0) source_done_ = true;
   return end_ != 0;
 }
@@ -114,16 +116,20 @@ JobEnd LineReader::takeLines(const Stop& stop, Line& line, LineSink* sink) {
   if (forms_ == Forms::FAST) return takeLinesFast(stop, line, sink);
 #endif
   JobEnd end;
-  while (!endOfFile()) {
-    read(line);
-    if (stop.stops(line)) {
-      end.stopped = true;
-      break;
-    }
-    ++end.lines;
-    if (sink != nullptr) writeLine(*sink, line.view());
+  while (!endOfFile() && takeLine(stop, line, sink, end)) {
   }
   return end;
+}
+
+bool LineReader::takeLine(const Stop& stop, Line& line, LineSink* sink, JobEnd& end) {
+  read(line);
+  if (stop.stops(line)) {
+    end.stopped = true;
+    return false;
+  }
+  ++end.lines;
+  if (sink != nullptr) writeLine(*sink, line.view());
+  return true;
 }
 
 std::int16_t LineReader::sumCharacters(Line& line) {

@@ -123,6 +123,9 @@ class LineReader {
   bool refill();
   /// countLines and copyLines (sink null for counting only).
   JobEnd takeLines(const Stop& stop, Line& line, LineSink* sink);
+  /// One step of either form of takeLines: reads a line and counts and copies it, or marks
+  /// end stopped and returns false when it is the stop.
+  bool takeLine(const Stop& stop, Line& line, LineSink* sink, JobEnd& end);
 
   // The fast forms (line_reader_fast.cc), only in builds with the vector kernels.
   /// The usual line: all of it in the buffer, shorter than capacity, ended by a line feed

@@ -86,13 +86,7 @@ JobEnd LineReader::takeLinesFast(const Stop& stop, Line& line, LineSink* sink) {
       if (sink != nullptr) writeLines(*sink, run, Forms::FAST);
       continue;
     }
-    read(line);
-    if (stop.stops(line)) {
-      end.stopped = true;
-      break;
-    }
-    ++end.lines;
-    if (sink != nullptr) writeLine(*sink, line.view());
+    if (!takeLine(stop, line, sink, end)) break;
   }
   return end;
 }

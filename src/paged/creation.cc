@@ -25,6 +25,7 @@ void PagedFile::addComponent(const Line& name) {
   output_file_.write(DASHED_BANNER);
   console_.write(" Adding ");
   console_.write(name.view());
+  console_.showUnfinishedLine();
   counter_.set();
   counter_.add(input_file_.copyLines({}, current_line_, output_file_.lineSink()).lines);
   counter_.print();

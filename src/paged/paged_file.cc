@@ -76,7 +76,11 @@ void PagedFile::readComponents(const Line& paged_file_name, ComponentVisitor& vi
     while (!input_file_.endOfFile()) {
       input_file_.read(current_line_);
       visitor.beginComponent(componentName(current_line_));
+      const bool full_name_line = current_line_.length == LINE_CAPACITY;
       input_file_.read(current_line_);  // the closing banner, dropped unseen
+      // A name line of exactly a Line's capacity is followed by the empty piece that ends
+      // it; that piece belongs to the name line, and the closing banner comes after it.
+      if (full_name_line && current_line_.length == 0) input_file_.read(current_line_);
       counter_.set();
       lines::LineSink* const sink = visitor.textSink();
       const lines::JobEnd text = sink != nullptr

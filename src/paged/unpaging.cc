@@ -32,6 +32,7 @@ class UnpageVisitor : public PagedFile::ComponentVisitor {
     }
     console_.write(" Extracting ");
     console_.write(name.view());
+    console_.showUnfinishedLine();
   }
   lines::LineSink* textSink() override { return &output_file_.lineSink(); }
   void endComponent() override { output_file_.close(); }

@@ -9,6 +9,7 @@
 #include "platform/byte_source.h"
 #include "platform/edited_input.h"
 #include "platform/failure.h"
+#include "platform/signals.h"
 
 namespace veskan::platform {
 namespace {
@@ -22,23 +23,25 @@ void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
-      throw DeviceError(errno);
+      if (errno != EINTR) throw DeviceError(errno);
+      throwIfInterrupted();  // a write that waits (a full pipe) ends when asked to
+      continue;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
 Console::Console(int input_fd, int output_fd, bool line_editing)
-    : input_fd_(input_fd), output_fd_(output_fd), reader_(INPUT_BUFFER_SIZE) {
+    : input_fd_(input_fd),
+      output_fd_(output_fd),
+      output_is_terminal_(::isatty(output_fd) == 1),
+      reader_(INPUT_BUFFER_SIZE) {
   // The editor echoes what is typed; that belongs on a terminal, not in redirected output.
-  editing_ =
-      line_editing && lineEditingAvailable() && ::isatty(input_fd) == 1 && ::isatty(output_fd) == 1;
-  if (editing_) {
-    input_ = std::make_unique<EditedInput>(held_prompt_);
-  } else {
-    input_ = std::make_unique<DescriptorSource>(input_fd);
+  if (line_editing && ::isatty(input_fd) == 1 && output_is_terminal_) {
+    input_ = EditedInput::open(input_fd, output_fd, held_prompt_);
   }
+  editing_ = input_ != nullptr;
+  if (!editing_) input_ = std::make_unique<DescriptorSource>(input_fd, /*may_wait=*/true);
   reader_.start(*input_);
   struct stat info {};
   if (::fstat(output_fd, &info) == 0) {
@@ -59,7 +62,16 @@ void Console::write(std::string_view text) {
   order_.beforeConsoleUse();
   if (pending_output_.capacity() < OUTPUT_FLUSH_SIZE) pending_output_.reserve(OUTPUT_FLUSH_SIZE);
   pending_output_ += text;
-  if (pending_output_.size() >= OUTPUT_FLUSH_SIZE) flush();
+  if (pending_output_.size() >= OUTPUT_FLUSH_SIZE) {
+    flush();
+  } else if (output_is_terminal_ && text.find('\n') != std::string_view::npos) {
+    // Complete lines only: an unfinished one may be the line editor's prompt.
+    handOver(pending_output_.rfind('\n') + 1);
+  }
+}
+
+void Console::showUnfinishedLine() {
+  if (output_is_terminal_) flush();
 }
 
 void Console::writeLine(std::string_view text) {
@@ -108,13 +120,18 @@ void Console::flushBeforeRead() {
 }
 
 void Console::flush() {
-  if (pending_output_.empty()) return;
+  handOver(pending_output_.size());
+}
+
+void Console::handOver(std::size_t size) {
+  if (size == 0) return;
   // The bytes are dropped even when the write fails, so one failure is reported once.
-  struct ClearOnExit {
+  struct DropOnExit {
     std::string& bytes;
-    ~ClearOnExit() { bytes.clear(); }
-  } clear{pending_output_};
-  writeAll(output_fd_, pending_output_);
+    std::size_t size;
+    ~DropOnExit() { bytes.erase(0, size); }
+  } drop{pending_output_, size};
+  writeAll(output_fd_, std::string_view(pending_output_).substr(0, size));
 }
 
 bool Console::inputIsTerminal() const {

@@ -1,6 +1,7 @@
 // Standard input and output as the program's console. Output is buffered and handed to the
-// system before every read, when the buffer is full and at flush(). Input is read one line
-// at a time under the program's line rules; from a terminal, optionally with line editing,
+// system before every read, when the buffer is full and at flush(); when it goes to a
+// terminal, also at the end of every line, so that progress shows as it happens. Input is read one
+// line at a time under the program's line rules; from a terminal, optionally with line editing,
 // which shows the start of the current output line (the prompt) itself.
 #pragma once
 
@@ -36,6 +37,9 @@ class Console {
   void readLine(Line& line, int capacity = LINE_CAPACITY);
   /// Hands the buffered output to the system.
   void flush();
+  /// At a terminal, hands the unfinished output line to the system now, so that it shows
+  /// before a long piece of work; elsewhere the bytes stay buffered.
+  void showUnfinishedLine();
   /// True when standard input is a terminal.
   bool inputIsTerminal() const;
   /// True when fd is the very file that standard output writes to, so that the order of
@@ -48,10 +52,13 @@ class Console {
 
  private:
   void restoreHeldPrompt();
+  /// Writes the first size bytes of the buffered output and drops them, even on failure.
+  void handOver(std::size_t size);
   void flushBeforeRead();
 
   int input_fd_;
   int output_fd_;
+  bool output_is_terminal_ = false;
   dev_t output_device_ = 0;
   ino_t output_inode_ = 0;
   std::string held_prompt_;  // the start of the current output line, shown by the line editor

@@ -1,31 +1,212 @@
 #include "platform/edited_input.h"
 
+#include <langinfo.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
+#include "platform/failure.h"
+#include "platform/name_completion.h"
+#include "platform/signals.h"
+#include "platform/typed_text.h"
+
 #if defined(VESKAN_HAVE_LIBEDIT)
-#include <editline/readline.h>
+#include <histedit.h>
 #endif
 
 namespace veskan::platform {
 
 #if defined(VESKAN_HAVE_LIBEDIT)
+namespace {
 
-bool lineEditingAvailable() {
-  return true;
+constexpr int HISTORY_SIZE = 500;
+// The last character that separates words on a command line (codes 0 to 32).
+constexpr wchar_t LAST_SEPARATOR = 32;
+
+using File = std::unique_ptr<FILE, decltype(&std::fclose)>;
+
+// The editor reads the locale's characters. UTF-8 is what terminals send, so where the
+// environment names no locale with more than ASCII (C, POSIX), the editor reads UTF-8.
+void chooseCharacterSet() {
+  std::setlocale(LC_CTYPE, "");
+  if (MB_CUR_MAX == 1 && std::strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0) {
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "");
+  }
 }
 
+bool terminalTypeKnownToBeUsable() {
+  const char* type = std::getenv("TERM");
+  return type != nullptr && *type != '\0' && std::strcmp(type, "dumb") != 0;
+}
+
+File openStream(int fd, const char* mode) {
+  const int copy = ::dup(fd);
+  if (copy < 0) return {nullptr, &std::fclose};
+  File file(::fdopen(copy, mode), &std::fclose);
+  if (!file) ::close(copy);
+  return file;
+}
+
+}  // namespace
+
+struct EditedInput::Editor {
+  Editor(int input, File in_stream, File out_stream)
+      : input_fd(input), in(std::move(in_stream)), out(std::move(out_stream)) {}
+  Editor(const Editor&) = delete;
+  Editor& operator=(const Editor&) = delete;
+  ~Editor() {
+    if (line_editor != nullptr) el_end(line_editor);
+    if (history != nullptr) history_wend(history);
+  }
+
+  static Editor& of(EditLine* line_editor) {
+    void* data = nullptr;
+    el_get(line_editor, EL_CLIENTDATA, &data);
+    return *static_cast<Editor*>(data);
+  }
+
+  // Reads the next typed character; 1, or 0 at the end of input, or -1 with errno set.
+  static int readChar(EditLine* line_editor, wchar_t* c) {
+    Editor& editor = of(line_editor);
+    while (editor.typed.empty()) {
+      if (editor.input_ended) return 0;
+      try {
+        waitForInput(editor.input_fd);
+      } catch (const Interrupted&) {
+        errno = EINTR;
+        return -1;
+      }
+      char byte = 0;
+      const ssize_t n = ::read(editor.input_fd, &byte, 1);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return -1;
+      }
+      if (n == 0) {
+        editor.input_ended = true;
+        editor.decoder.finish(editor.typed);
+      } else {
+        editor.decoder.add(byte, editor.typed);
+      }
+    }
+    *c = editor.typed.front();
+    editor.typed.erase(0, 1);
+    return 1;
+  }
+
+  static wchar_t* prompt(EditLine* line_editor) { return of(line_editor).shown_prompt.data(); }
+
+  static unsigned char complete(EditLine* line_editor, int /*key*/) {
+    Editor& editor = of(line_editor);
+    const LineInfoW* line = el_wline(line_editor);
+    const std::wstring_view before(line->buffer,
+                                   static_cast<std::size_t>(line->cursor - line->buffer));
+    const auto separator = std::find_if(before.rbegin(), before.rend(),
+                                        [](wchar_t c) { return c >= 0 && c <= LAST_SEPARATOR; });
+    const auto start = static_cast<std::size_t>(before.rend() - separator);
+    const std::optional<std::string> word = typedBytes(before.substr(start));
+    if (!word) return CC_REFRESH_BEEP;
+    const Completion completion = completeWord(*word, listFolder);
+    if (!completion.insert.empty()) {
+      el_winsertstr(line_editor, typedChars(completion.insert).c_str());
+      return CC_REFRESH;
+    }
+    if (completion.choices.empty()) return CC_REFRESH_BEEP;
+    std::string shown = "\n";
+    for (const std::string& choice : completion.choices) (shown += choice) += "  ";
+    shown += '\n';
+    std::fwrite(shown.data(), 1, shown.size(), editor.out.get());
+    std::fflush(editor.out.get());
+    return CC_REDISPLAY;
+  }
+
+  int input_fd;
+  File in;
+  File out;
+  std::array<char, 256> error_bytes{};
+  File errors{nullptr, &std::fclose};
+  EditLine* line_editor = nullptr;
+  HistoryW* history = nullptr;
+  TypedDecoder decoder;
+  std::wstring typed;  // characters read and not yet taken by the editor
+  bool input_ended = false;
+  std::wstring shown_prompt;
+};
+
+std::unique_ptr<EditedInput> EditedInput::open(int input_fd, int output_fd, std::string& prompt) {
+  if (!terminalTypeKnownToBeUsable()) return nullptr;
+  chooseCharacterSet();
+  File in = openStream(input_fd, "r");
+  File out = openStream(output_fd, "w");
+  if (!in || !out) return nullptr;
+  auto editor = std::make_unique<Editor>(input_fd, std::move(in), std::move(out));
+  // What the editor has to say about the terminal is caught here: a message means that it
+  // does not know the terminal type, and plain reading serves instead, silently.
+  editor->errors.reset(::fmemopen(editor->error_bytes.data(), editor->error_bytes.size(), "w"));
+  if (!editor->errors) return nullptr;
+  editor->line_editor =
+      el_init("veskan", editor->in.get(), editor->out.get(), editor->errors.get());
+  if (editor->line_editor == nullptr) return nullptr;
+  std::fflush(editor->errors.get());
+  if (std::ftell(editor->errors.get()) != 0) return nullptr;
+  editor->history = history_winit();
+  if (editor->history == nullptr) return nullptr;
+  HistEventW event;
+  history_w(editor->history, &event, H_SETSIZE, HISTORY_SIZE);
+
+  EditLine* const line_editor = editor->line_editor;
+  el_wset(line_editor, EL_EDITOR, L"emacs");
+  el_wset(line_editor, EL_SIGNAL, 0);
+  el_set(line_editor, EL_CLIENTDATA, editor.get());
+  el_wset(line_editor, EL_PROMPT, &Editor::prompt);
+  el_wset(line_editor, EL_GETCFN, &Editor::readChar);
+  el_wset(line_editor, EL_HIST, history_w, editor->history);
+  el_wset(line_editor, EL_ADDFN, L"veskan-complete", L"Complete a file name", &Editor::complete);
+  el_wset(line_editor, EL_BIND, L"^I", L"veskan-complete", nullptr);
+  return std::unique_ptr<EditedInput>(new EditedInput(std::move(editor), prompt));
+}
+
+EditedInput::EditedInput(std::unique_ptr<Editor> editor, std::string& prompt)
+    : editor_(std::move(editor)), prompt_(prompt) {}
+
+EditedInput::~EditedInput() = default;
+
 std::size_t EditedInput::readSome(char* buffer, std::size_t capacity) {
-  if (pending_.empty()) {
-    const std::string prompt = std::exchange(prompt_, std::string());
-    // readline hands over a line that the caller must free.
-    const std::unique_ptr<char, decltype(&std::free)> line(readline(prompt.c_str()), &std::free);
-    if (!line) return 0;
-    if (line.get()[0] != '\0') add_history(line.get());
-    pending_ = line.get();
-    pending_ += '\n';
+  while (pending_.empty()) {
+    editor_->shown_prompt = typedChars(std::exchange(prompt_, std::string()));
+    int count = 0;
+    const wchar_t* line = el_wgets(editor_->line_editor, &count);
+    if (line == nullptr || count <= 0) {
+      if (count == 0) return 0;
+      if (errno != EINTR) throw DeviceError(errno);
+      throwIfInterrupted();
+      continue;
+    }
+    const std::wstring_view typed(line, static_cast<std::size_t>(count));
+    const std::wstring_view entry = typed.substr(0, typed.find(L'\n'));
+    if (!entry.empty() && entry.find(L'\0') == std::wstring_view::npos) {
+      HistEventW event;
+      history_w(editor_->history, &event, H_ENTER, std::wstring(entry).c_str());
+    }
+    std::optional<std::string> bytes = typedBytes(typed);
+    if (!bytes) {
+      // Never reached with characters the editor read itself; refused rather than changed.
+      static constexpr std::string_view REFUSED =
+          " Line not taken: it holds a character that cannot be passed on\n";
+      std::fwrite(REFUSED.data(), 1, REFUSED.size(), editor_->out.get());
+      std::fflush(editor_->out.get());
+      continue;
+    }
+    pending_ = std::move(*bytes);
+    if (!pending_.ends_with('\n')) pending_ += '\n';
   }
   const std::size_t n = std::min(capacity, pending_.size());
   std::memcpy(buffer, pending_.data(), n);
@@ -35,12 +216,18 @@ std::size_t EditedInput::readSome(char* buffer, std::size_t capacity) {
 
 #else
 
-bool lineEditingAvailable() {
-  return false;
+struct EditedInput::Editor {};
+
+std::unique_ptr<EditedInput> EditedInput::open(int, int, std::string&) {
+  return nullptr;
 }
 
+EditedInput::EditedInput(std::unique_ptr<Editor> editor, std::string& prompt)
+    : editor_(std::move(editor)), prompt_(prompt) {}
+
+EditedInput::~EditedInput() = default;
+
 std::size_t EditedInput::readSome(char*, std::size_t) {
-  prompt_.clear();  // nothing to edit with: the prompt has been written as usual
   return 0;
 }
 

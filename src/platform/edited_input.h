@@ -1,6 +1,8 @@
 // Standard input from a terminal with line editing, history and file-name completion.
-// Each edited line is handed on as its bytes and a line feed, so the line rules (and the
-// 200-character rule) apply to what was typed exactly as to piped input.
+// Each edited line is handed on as exactly the bytes typed and a line feed, so the line
+// rules (and the 200-character rule) apply to it as to piped input. The editing keys are
+// the program's own: no configuration file and no environment setting but the terminal
+// type changes them.
 #pragma once
 
 #include <cstddef>
@@ -11,16 +13,25 @@
 
 namespace veskan::platform {
 
-/// True when this build has line editing.
-bool lineEditingAvailable();
-
 class EditedInput final : public lines::ByteSource {
  public:
+  /// An editor on the terminal of input_fd and output_fd; null when this build has no line
+  /// editing or the terminal type is unset, dumb or unknown (plain reading then serves).
   /// prompt is the text shown before the next edited line; it is cleared once shown.
-  explicit EditedInput(std::string& prompt) : prompt_(prompt) {}
+  static std::unique_ptr<EditedInput> open(int input_fd, int output_fd, std::string& prompt);
+  EditedInput(const EditedInput&) = delete;
+  EditedInput& operator=(const EditedInput&) = delete;
+  ~EditedInput() override;
+
+  /// Interrupted when a signal ends the wait for a line; the line typed so far is dropped.
   std::size_t readSome(char* buffer, std::size_t capacity) override;
 
+  struct Editor;
+
  private:
+  EditedInput(std::unique_ptr<Editor> editor, std::string& prompt);
+
+  std::unique_ptr<Editor> editor_;
   std::string& prompt_;
   std::string pending_;  // the part of the last edited line not handed on yet
 };

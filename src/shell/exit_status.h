@@ -9,6 +9,8 @@ enum class ExitStatus {
   SUCCESS = 0,  ///< interactive mode, or a command that did its work
   FAILURE = 1,  ///< a command printed a failure report or ended through an error
   MISUSE = 2,   ///< usage lines or the invalid-command line were printed
+  /// A signal asked the program to stop; it ends as that signal ends a program.
+  INTERRUPTED = 130,
 };
 
 inline ExitStatus exitStatusFor(CommandOutcome outcome) {

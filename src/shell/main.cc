@@ -8,10 +8,14 @@
 #include "platform/command_tail.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/signals.h"
+#include "platform/standard_streams.h"
 #include "shell/veskan.h"
 
 int main(int argc, char** argv) {
   using namespace veskan;
+  platform::openClosedStandardStreams();
+  platform::Signals signals;
   int status = static_cast<int>(ExitStatus::FAILURE);
   try {
     platform::Console console(0, 1, /*line_editing=*/true);
@@ -21,12 +25,17 @@ int main(int argc, char** argv) {
     OutputFile output_file(file_system, console);
     IncludeFile include_file(file_system, console);
     PagedFile paged_file(console, input_file, output_file, include_file);
-    Veskan veskan(console, cli, paged_file);
+    Veskan veskan(console, cli, paged_file, signals);
     const auto ran = veskan.run();
     console.flush();
     status = static_cast<int>(ran);
   } catch (...) {
     // Start-up failed, or the last output could not be written: that is a failure too.
+  }
+  if (status == static_cast<int>(ExitStatus::INTERRUPTED)) {
+    // Every file is closed by now: end as the signal that asked for it would have.
+    signals.endAsSignalled();
+    status = signals.signalledStatus();
   }
   return status;
 }

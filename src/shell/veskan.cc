@@ -2,14 +2,16 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/failure.h"
 #include "text/parser.h"
 
 namespace veskan {
 
-Veskan::Veskan(platform::Console& console, Cli& cli, PagedFile& paged_file)
-    : console_(console), cli_(cli), paged_file_(paged_file) {}
+Veskan::Veskan(platform::Console& console, Cli& cli, PagedFile& paged_file,
+               platform::Signals& signals)
+    : console_(console), cli_(cli), paged_file_(paged_file), signals_(signals) {}
 
 ExitStatus Veskan::run() {
   try {
@@ -18,27 +20,43 @@ ExitStatus Veskan::run() {
     return oneShot();
   } catch (...) {
     // A failure outside a command's own handlers ends the program without a message.
-    return ExitStatus::FAILURE;
+    return signals_.take() == platform::StopRequest::NONE ? ExitStatus::FAILURE
+                                                          : ExitStatus::INTERRUPTED;
   }
 }
 
 ExitStatus Veskan::interactive() {
   console_.writeLine(VERSION_BANNER);
   console_.writeLine(HELP_HINT);
+  bool interrupted_at_prompt = false;
   for (;;) {
     try {
+      // After Ctrl-C at the prompt the typed line is dropped and a fresh prompt shown.
+      if (std::exchange(interrupted_at_prompt, false)) console_.writeLine("");
       console_.write(PROMPT);
-      console_.readLine(input_line_);
+      try {
+        console_.readLine(input_line_);
+      } catch (const platform::Interrupted&) {
+        interrupted_at_prompt = console_.inputIsTerminal();
+        throw;
+      }
       parser(input_line_, word_count_, verb_, words_);
-      if (word_count_ == 0) continue;
-      if (isCommand("exit ", "x ")) return ExitStatus::SUCCESS;
-      if (!dispatch()) console_.writeLine(std::string(INVALID_COMMAND) + convert(verb_));
+      if (word_count_ > 0) {
+        if (isCommand("exit ", "x ")) return ExitStatus::SUCCESS;
+        if (!dispatch()) console_.writeLine(std::string(INVALID_COMMAND) + convert(verb_));
+      }
     } catch (const platform::EndError&) {
       // Standard input is used up: end as exit does; on a terminal, leave the line clean.
       if (console_.inputIsTerminal()) console_.writeLine("");
       return ExitStatus::SUCCESS;
     } catch (...) {
       // Every other failure in a cycle is dropped; the next cycle prompts again.
+    }
+    // Ctrl-C leaves a shell that someone types to running; any other stop ends it.
+    const platform::StopRequest stop = signals_.take();
+    if (stop == platform::StopRequest::END ||
+        (stop == platform::StopRequest::INTERRUPT && !console_.inputIsTerminal())) {
+      return ExitStatus::INTERRUPTED;
     }
   }
 }
@@ -56,6 +74,7 @@ ExitStatus Veskan::oneShot() {
   }
   if (isCommand("exit ", "x ")) return ExitStatus::SUCCESS;
   const std::optional<CommandOutcome> outcome = dispatch();
+  if (signals_.take() != platform::StopRequest::NONE) return ExitStatus::INTERRUPTED;
   if (!outcome) {
     console_.writeLine(std::string(INVALID_COMMAND) + convert(verb_));
     return ExitStatus::MISUSE;

@@ -9,6 +9,7 @@
 #include "cli/cli.h"
 #include "paged/paged_file.h"
 #include "platform/console.h"
+#include "platform/signals.h"
 #include "shell/exit_status.h"
 #include "text/line.h"
 
@@ -22,9 +23,11 @@ inline constexpr std::string_view INVALID_COMMAND = " Invalid Command: ";
 
 class Veskan {
  public:
-  Veskan(platform::Console& console, Cli& cli, PagedFile& paged_file);
+  Veskan(platform::Console& console, Cli& cli, PagedFile& paged_file, platform::Signals& signals);
 
-  /// Runs the program to its end and gives its exit status.
+  /// Runs the program to its end and gives its exit status. Ctrl-C ends the command in
+  /// progress, or the line being typed, and a shell read from a terminal goes on; any other
+  /// stop request, and Ctrl-C elsewhere, end the program once its files are closed.
   ExitStatus run();
 
  private:
@@ -41,6 +44,7 @@ class Veskan {
   platform::Console& console_;
   Cli& cli_;
   PagedFile& paged_file_;
+  platform::Signals& signals_;
   Line input_line_;
   int word_count_ = 0;
   Line verb_;

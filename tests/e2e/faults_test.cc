@@ -137,14 +137,58 @@ TEST(FaultsTest, HostileNamesInAPagedFile) {
        .scenario = {.files = {{"p", component(name197, {"x"})}}, .args = {"unpage", "p"}},
        .output = " Extracting " + name197 + " -- 1 Lines\n",
        .expected_files = {{name197, "x\r\n"}}},
-      {.name = "a name line of exactly 200 characters is followed by an empty piece",
-       .scenario = {.files = {{"p", component(name198, {"x"})}}, .args = {"list", "p"}},
-       .output = " " + name198 + " -- 0 Lines\n x LIST: Premature EOF on p\n",
-       .status = 1},
       {.name = "a name line of 200 characters continues as the dropped line",
        .scenario = {.files = {{"p", "::::::::::\n--" + name198 + "tail\nkept\n"}},
                     .args = {"list", "p"}},
        .output = " " + name198 + " -- 1 Lines\n"},
+  });
+}
+
+// A name of 198 characters makes a name line of exactly 200, which the line rules follow
+// with an empty piece: that piece is part of the name line, not the closing banner.
+TEST(FaultsTest, NamesOfTheLongestLength) {
+  const std::string name198(198, 'n');
+  const std::string paged = component(name198, {"main.c", "second line", "third"});
+  const std::string cut_short = "--::::::::::\r\n--" + name198 + "\r\n";
+  runCases({
+      {.name = "page writes the name line whole",
+       .scenario = {.files = {{name198, "main.c\nsecond line\nthird\n"}},
+                    .args = {"page", name198, "p"}},
+       .output = " Adding " + name198 + " -- 3 Lines\n",
+       .expected_files = {{"p", paged}}},
+      {.name = "list reads the component whole",
+       .scenario = {.files = {{"p", paged}}, .args = {"list", "p"}},
+       .output = " " + name198 + " -- 3 Lines\n"},
+      {.name = "include names the component once",
+       .scenario = {.files = {{"p", paged}}, .args = {"include", "p", "o.inc"}},
+       .output = " " + name198 + " -- 3 Lines\n",
+       .expected_files = {{"o.inc", crlf({"-- Include file for p", name198})}}},
+      {.name = "unpage recreates the component and nothing else",
+       .scenario = {.files = {{"p", paged}, {"main.c", "mine\n"}}, .args = {"unpage", "p"}},
+       .output = " Extracting " + name198 + " -- 3 Lines\n",
+       .expected_files = {{name198, crlf({"main.c", "second line", "third"})}}},
+      {.name = "an empty line after the empty piece is the closing banner",
+       .scenario = {.files = {{"p", "::::::::::\n--" + name198 + "\n\nx\n"}},
+                    .args = {"list", "p"}},
+       .output = " " + name198 + " -- 1 Lines\n"},
+      {.name = "list of a file that ends after such a name line",
+       .scenario = {.files = {{"p", cut_short}}, .args = {"list", "p"}},
+       .output = " " + name198 + " LIST: Premature EOF on p\n",
+       .status = 1},
+      {.name = "include of a file that ends after such a name line",
+       .scenario = {.files = {{"p", cut_short}}, .args = {"include", "p", "o.inc"}},
+       .output = " " + name198 + " INCLUDE: Premature EOF on p\n",
+       .status = 1,
+       .expected_files = {{"o.inc", crlf({"-- Include file for p", name198})}}},
+      {.name = "unpage of a file that ends after such a name line",
+       .scenario = {.files = {{"p", cut_short}}, .args = {"unpage", "p"}},
+       .output = " Extracting " + name198 + " UNPAGE: Premature EOF on p\n",
+       .status = 1,
+       .expected_files = {{name198, ""}}},
+      {.name = "a name line without a line end at the end of the file",
+       .scenario = {.files = {{"p", "--::::::::::\r\n--" + name198}}, .args = {"list", "p"}},
+       .output = " " + name198 + " LIST: Premature EOF on p\n",
+       .status = 1},
   });
 }
 

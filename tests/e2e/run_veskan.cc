@@ -72,6 +72,8 @@ Outcome run(const Scenario& scenario) {
       ::_exit(127);
     }
     if (scenario.input_closed) ::close(0);
+    if (scenario.output_closed) ::close(1);
+    if (scenario.error_closed) ::close(2);
     ::alarm(60);
     ::execv(argv[0], argv.data());
     ::_exit(127);

@@ -20,6 +20,8 @@ struct Scenario {
   Args args{};                         ///< no arguments: interactive mode
   std::string input{};                 ///< standard input
   bool input_closed = false;           ///< start with standard input closed instead
+  bool output_closed = false;          ///< start with standard output closed: nothing captured
+  bool error_closed = false;           ///< start with standard error closed
   std::string output_to{};             ///< write standard output here instead of capturing it
 };
 

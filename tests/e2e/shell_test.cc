@@ -5,6 +5,7 @@
 #include <string>
 
 #include "case_table.h"
+#include "paged_format.h"
 
 namespace veskan::testing {
 namespace {
@@ -36,6 +37,10 @@ TEST(ShellTest, InteractiveMode) {
       {.name = "carriage returns at the prompt",
        .scenario = {.input = "foo\r\nx\r\n"},
        .output = START + " Invalid Command: foo \n" + P},
+      {.name = "form feeds and Ctrl-Z at the prompt follow the line rules",
+       .scenario = {.input = "foo\fbar\n\fbaz\x1aq\nx"},
+       .output = START + " Invalid Command: foo \n" + P + " Invalid Command: bar \n" + P +
+                 " Invalid Command: bazq \n" + P},
       {.name = "help forms",
        .scenario = {.input = "h\nHELP extra\n-h\n-Help\nx\n"},
        .output = START + HELP + P + HELP + P + HELP + P + HELP + P},
@@ -87,6 +92,39 @@ TEST(ShellTest, LostStandardStreamsEndTheSession) {
   });
 }
 
+// A closed standard descriptor is opened on /dev/null before anything else, so the first
+// file a command opens never becomes standard input or output.
+TEST(ShellTest, ClosedStandardStreamsAreNeverFiles) {
+  const std::string paged = component("a.txt", {"x", "y"}) + component("../up", {"z"});
+  runCases({
+      {.name = "the new-name answer is not read from the paged file",
+       .scenario = {.files = {{"p.pag", paged}},
+                    .args = {"include", "p.pag", "nodir/x.inc"},
+                    .input_closed = true},
+       .output = " Cannot create nodir/x.inc\n Enter New File Name:  INCLUDE: Unexpected Error\n",
+       .status = 1},
+      {.name = "unpage takes no name from the middle of the paged file",
+       .scenario = {.files = {{"p.pag", paged}}, .args = {"unpage", "p.pag"}, .input_closed = true},
+       .output = " Extracting a.txt -- 2 Lines\n Cannot create ../up\n Enter New File Name: "
+                 " UNPAGE: Unexpected Error\n",
+       .status = 1,
+       .expected_files = {{"a.txt", crlf({"x", "y"})}}},
+      {.name = "console text does not go into the paged file",
+       .scenario = {.files = {{"a.txt", "x\ny\n"}, {"m.inc", "a.txt\na.txt\n"}},
+                    .args = {"page", "@m.inc", "o.pag"},
+                    .output_closed = true},
+       .expected_files = {{"o.pag",
+                           component("a.txt", {"x", "y"}) + component("a.txt", {"x", "y"})}}},
+      {.name = "all three closed",
+       .scenario = {.files = {{"a.txt", "x\n"}},
+                    .args = {"page", "a.txt", "o.pag"},
+                    .input_closed = true,
+                    .output_closed = true,
+                    .error_closed = true},
+       .expected_files = {{"o.pag", component("a.txt", {"x"})}}},
+  });
+}
+
 TEST(ShellTest, OneShotMode) {
   runCases({
       {.name = "help", .scenario = {.args = {"help"}}, .output = HELP},
@@ -121,6 +159,14 @@ TEST(ShellTest, OneShotMode) {
       {.name = "a verb of 200 characters ends silently",
        .scenario = {.args = {std::string(200, 'v')}},
        .output = "",
+       .status = 1},
+      {.name = "a quoted argument keeps its quotes and blanks",
+       .scenario = {.args = {"check", "\"my file\""}},
+       .output = " CHECK: File \"my file\" not Found\n",
+       .status = 1},
+      {.name = "a quoted group followed by a letter is two arguments",
+       .scenario = {.args = {"check", "\"a\"b"}},
+       .output = " CHECK: File \"a\" not Found\n",
        .status = 1},
       {.name = "arguments are split again at blanks",
        .scenario = {.args = {"check", "two words"}},

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/string_source.h"
@@ -171,6 +173,36 @@ TEST(LineReaderTest, StartingAgainReadsTheNewInputFromItsFirstByte) {
     EXPECT_EQ(convert(line), "x");
     EXPECT_TRUE(reader.endOfFile());
   }
+}
+
+// A source whose second read fails once, as a read that a signal ends does.
+class FailingOnce final : public ByteSource {
+ public:
+  struct Failed {};
+  std::size_t readSome(char* buffer, std::size_t capacity) override {
+    ++calls_;
+    if (calls_ == 2) throw Failed();
+    const std::string_view piece = calls_ == 1 ? "ab\n" : calls_ == 3 ? "cd\n" : "";
+    const std::size_t n = std::min(capacity, piece.size());
+    piece.copy(buffer, n);
+    return n;
+  }
+
+ private:
+  int calls_ = 0;
+};
+
+TEST(LineReaderTest, AFailedReadTakesNoByteTwice) {
+  FailingOnce source;
+  LineReader reader(16);
+  reader.start(source);
+  Line line;
+  reader.read(line);
+  EXPECT_EQ(line.view(), "ab");
+  EXPECT_THROW(reader.read(line), FailingOnce::Failed);
+  reader.read(line);
+  EXPECT_EQ(line.view(), "cd");
+  EXPECT_THROW(reader.read(line), NoLineLeft);
 }
 
 }  // namespace

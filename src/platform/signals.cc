@@ -1,0 +1,96 @@
+#include "platform/signals.h"
+
+#include <poll.h>
+#include <signal.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+
+namespace veskan::platform {
+namespace {
+
+// SIGQUIT (Ctrl-\) too: its default would end the program with the terminal left raw.
+constexpr std::array<int, Signals::COUNT> STOP_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The one piece of state that a signal handler must reach: the number of the signal noted
+// and not yet taken, 0 when there is none. Nothing else in the program is global.
+volatile std::sig_atomic_t noted_signal = 0;
+
+extern "C" void noteSignal(int signal) {
+  noted_signal = signal;
+}
+
+sigset_t stopSignalSet() {
+  sigset_t set;
+  ::sigemptyset(&set);
+  for (const int signal : STOP_SIGNALS) ::sigaddset(&set, signal);
+  return set;
+}
+
+}  // namespace
+
+Signals::Signals() {
+  struct sigaction action {};
+  action.sa_handler = noteSignal;
+  ::sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns, so it can be ended
+  for (std::size_t i = 0; i < STOP_SIGNALS.size(); ++i) {
+    struct sigaction& before = before_[i];
+    if (::sigaction(STOP_SIGNALS[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) {
+      continue;
+    }
+    replaced_[i] = ::sigaction(STOP_SIGNALS[i], &action, nullptr) == 0;
+  }
+}
+
+Signals::~Signals() {
+  for (std::size_t i = 0; i < STOP_SIGNALS.size(); ++i) {
+    if (replaced_[i]) ::sigaction(STOP_SIGNALS[i], &before_[i], nullptr);
+    replaced_[i] = false;
+  }
+}
+
+StopRequest Signals::take() {
+  const int signal = noted_signal;
+  if (signal == 0) return StopRequest::NONE;
+  noted_signal = 0;
+  taken_ = signal;
+  return signal == SIGINT ? StopRequest::INTERRUPT : StopRequest::END;
+}
+
+void Signals::endAsSignalled() {
+  if (taken_ == 0) return;
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(taken_, &action, nullptr);
+  const sigset_t set = stopSignalSet();
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(taken_);
+}
+
+void throwIfInterrupted() {
+  if (noted_signal != 0) throw Interrupted();
+}
+
+void waitForInput(int fd) {
+  // With the signals blocked, one that comes after the test stays pending until ppoll
+  // unblocks them, and then ends the wait at once.
+  const sigset_t set = stopSignalSet();
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &set, &before);
+  struct Unblock {
+    sigset_t& mask;
+    ~Unblock() { ::sigprocmask(SIG_SETMASK, &mask, nullptr); }
+  } unblock{before};
+  for (;;) {
+    throwIfInterrupted();
+    struct pollfd wanted {
+      fd, POLLIN, 0
+    };
+    if (::ppoll(&wanted, 1, nullptr, &before) >= 0 || errno != EINTR) return;
+  }
+}
+
+}  // namespace veskan::platform

@@ -1,0 +1,60 @@
+// The requests to stop that reach the program as signals: Ctrl-C (SIGINT), Ctrl-\ (SIGQUIT),
+// SIGTERM and SIGHUP. The handler only notes the signal. Work in progress ends at the next
+// interruption point (a buffer refill, a wait for input, an interrupted write) with Interrupted, a
+// failure like any other, so every file is closed on the way out with what was written.
+#pragma once
+
+#include <signal.h>
+
+#include <array>
+
+#include "platform/failure.h"
+
+namespace veskan::platform {
+
+/// The work in progress was stopped by a signal.
+struct Interrupted : Failure {
+  Interrupted() : Failure("interrupted") {}
+};
+
+/// What a taken signal asks for.
+enum class StopRequest {
+  NONE,       ///< no signal since the last take
+  INTERRUPT,  ///< Ctrl-C: end the command, keep the shell
+  END,        ///< SIGTERM, SIGHUP or SIGQUIT: end the program
+};
+
+/// Installs the handlers for the four signals (leaving alone any that the program was
+/// started with ignored) and puts back the earlier ones when it goes. One per program.
+class Signals {
+ public:
+  Signals();
+  Signals(const Signals&) = delete;
+  Signals& operator=(const Signals&) = delete;
+  ~Signals();
+
+  /// Takes the signal noted since the last take, so that it stops nothing more.
+  StopRequest take();
+  /// Ends the program as the last signal taken would have, its handler put back first;
+  /// returns when none was taken or the signal does not end the program.
+  void endAsSignalled();
+  /// The exit status that tells of the last signal taken: 128 + its number.
+  int signalledStatus() const { return 128 + taken_; }
+
+  /// How many signals it handles.
+  static constexpr std::size_t COUNT = 4;
+
+ private:
+  std::array<struct sigaction, COUNT> before_{};  // the handlers in place before ours
+  std::array<bool, COUNT> replaced_{};
+  int taken_ = 0;
+};
+
+/// Throws Interrupted when a signal has been noted and not taken.
+void throwIfInterrupted();
+
+/// Waits until fd has bytes to read (or its end), and throws Interrupted when a signal is
+/// noted before or during the wait. A signal cannot slip in between the test and the wait.
+void waitForInput(int fd);
+
+}  // namespace veskan::platform

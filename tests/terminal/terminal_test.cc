@@ -1,0 +1,411 @@
+// VESKAN at a terminal: every typed byte reaches the command, in any locale; line editing,
+// completion and history with the program's own keys whatever the configuration files
+// say; progress that shows as it happens; Ctrl-C, SIGTERM and SIGHUP that close the files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pseudo_terminal.h"
+
+namespace veskan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string HEADER = "--::::::::::\r\n--fifo\r\n--::::::::::\r\n";
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "veskan-terminal-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(folder_ / name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  bool exists(const std::string& name) { return fs::exists(folder_ / name); }
+
+  // A plain environment: the terminal type and the locale settings given, nothing else.
+  std::vector<std::string> environment(const std::vector<std::string>& settings,
+                                       const std::string& term = "xterm") {
+    std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + folder_.string()};
+    if (!term.empty()) env.push_back("TERM=" + term);
+    env.insert(env.end(), settings.begin(), settings.end());
+    return env;
+  }
+
+  // A named pipe that the test writes into and holds open, so that a command reading it
+  // waits in the middle of its work.
+  int openFifo(const std::string& name) {
+    const std::string path = (folder_ / name).string();
+    EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    return ::open(path.c_str(), O_RDWR);
+  }
+  // Writes lines into the pipe and waits until the reader has taken every byte.
+  static void feed(int fifo, const std::string& bytes) {
+    ASSERT_EQ(::write(fifo, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    for (int i = 0; i < 3000; ++i) {
+      int unread = 0;
+      ::ioctl(fifo, FIONREAD, &unread);
+      if (unread == 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FAIL() << "the pipe was never read";
+  }
+
+  fs::path folder_;
+};
+
+// The locale settings a user may have: the C and POSIX locales, UTF-8 ones, one that is not
+// installed, none at all.
+const std::vector<std::vector<std::string>> LOCALES = {
+    {"LC_ALL=C"}, {"LC_ALL=POSIX"}, {"LC_ALL=C.UTF-8"}, {"LANG=C.UTF-8"}, {"LANG=en_US.UTF-8"}, {},
+};
+
+std::string describe(const std::vector<std::string>& settings) {
+  return settings.empty() ? "no locale setting" : settings[0];
+}
+
+#if defined(VESKAN_LINE_EDITING)
+
+TEST_F(TerminalTest, EveryTypedByteReachesTheCommand) {
+  const std::vector<std::pair<std::string, std::string>> lines = {
+      {"l r\xc3\xa9sum\xc3\xa9.pag", " LIST: File r\xc3\xa9sum\xc3\xa9.pag not Found"},
+      {"l \xc3(x", " LIST: File \xc3(x not Found"},                      // a lead byte cut short
+      {"l \xff\xfe\x80.pag", " LIST: File \xff\xfe\x80.pag not Found"},  // never UTF-8
+      {"l \xc2\x85\xc2\x9b.pag", " LIST: File \xc2\x85\xc2\x9b.pag not Found"},  // C1 controls
+      {"l \xed\xa0\x80.pag", " LIST: File \xed\xa0\x80.pag not Found"},  // an encoded surrogate
+      {"\xc3\xa9x", " Invalid Command: \xc3\xa9x "},
+  };
+  for (const auto& settings : LOCALES) {
+    SCOPED_TRACE(describe(settings));
+    write("a.txt", "x\n");
+    write("rsum.pag", "mine\n");
+    PseudoTerminal terminal(folder_, {}, environment(settings));
+    ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+    int prompts = 1;
+    for (const auto& [typed, shown] : lines) {
+      terminal.type(typed + "\r");
+      EXPECT_TRUE(terminal.waitFor(shown));
+      EXPECT_TRUE(terminal.waitFor("VESKAN> ", ++prompts));
+    }
+    terminal.type("p a.txt r\xc3\xa9sum\xc3\xa9.pag\r");
+    EXPECT_TRUE(terminal.waitFor(" Adding a.txt -- 1 Lines"));
+    terminal.type("x\r");
+    EXPECT_EQ(terminal.waitForEnd(), 0);
+    EXPECT_EQ(read("r\xc3\xa9sum\xc3\xa9.pag"), "--::::::::::\r\n--a.txt\r\n--::::::::::\r\nx\r\n");
+    EXPECT_EQ(read("rsum.pag"), "mine\n");
+    EXPECT_EQ(terminal.errors(), "");
+    fs::remove(folder_ / "r\xc3\xa9sum\xc3\xa9.pag");
+  }
+}
+
+TEST_F(TerminalTest, ControlCharactersAreKeysOrQuotedBytes) {
+  const std::vector<std::pair<std::string, std::string>> lines = {
+      // Ctrl-V takes the next key as it is: Ctrl-A is then a separator, as in piped input.
+      {std::string("l a\x16\x01") + "b\r", " LIST: File a not Found"},
+      // NUL is the one key that the editor cannot insert, quoted or not: it is refused.
+      {std::string("l c\x16") + std::string(1, '\0') + "d\r", " LIST: File cd not Found"},
+      // Ctrl-A and Ctrl-E move; Ctrl-U drops what is before the cursor.
+      {"st e.pag\x01li\x05\r", " LIST: File e.pag not Found"},
+      {"junk\x15l f.pag\r", " LIST: File f.pag not Found"},
+  };
+  PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}));
+  int prompts = 0;
+  for (const auto& [typed, shown] : lines) {
+    ASSERT_TRUE(terminal.waitFor("VESKAN> ", ++prompts));
+    terminal.typeToEditor(typed);
+    EXPECT_TRUE(terminal.waitFor(shown));
+  }
+  terminal.type("x\r");
+  EXPECT_EQ(terminal.waitForEnd(), 0);
+}
+
+TEST_F(TerminalTest, MultibyteNamesAreEditedByCharacter) {
+  for (const auto& settings : LOCALES) {
+    SCOPED_TRACE(describe(settings));
+    PseudoTerminal terminal(folder_, {}, environment(settings));
+    ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+    // Two characters back, delete the one before the cursor, type another.
+    terminal.typeToEditor("l r\xc3\xa9sum\xc3\xa9\x02\x02\x7fX\r");
+    EXPECT_TRUE(
+        terminal.waitFor(" LIST: File r\xc3\xa9sX"
+                         "m\xc3\xa9 not Found"));
+    terminal.type("x\r");
+    EXPECT_EQ(terminal.waitForEnd(), 0);
+  }
+}
+
+TEST_F(TerminalTest, NewNameAnswersKeepTheirBytes) {
+  write("p.pag", "--::::::::::\r\n--a.txt\r\n--::::::::::\r\nx\r\n");
+  PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}));
+  ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+  terminal.type("include p.pag nodir/x.inc\r");
+  ASSERT_TRUE(terminal.waitFor(" Enter New File Name: "));
+  terminal.type("r\xc3\xa9\xff.inc\r");
+  EXPECT_TRUE(terminal.waitFor(" a.txt -- 1 Lines"));
+  terminal.type("x\r");
+  EXPECT_EQ(terminal.waitForEnd(), 0);
+  EXPECT_EQ(read("r\xc3\xa9\xff.inc"), "-- Include file for p.pag\r\na.txt\r\n");
+}
+
+TEST_F(TerminalTest, CompletionInsertsOnlyWhatVeskanReadsBack) {
+  write("more.inc", "");
+  write("my docs", "");
+  write("myfile.txt", "");
+  write("cat1.txt", "");
+  write("cat2.txt", "");
+  fs::create_directory(folder_ / "sub");
+  PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}));
+  int prompts = 0;
+  const auto atPrompt = [&](const std::string& typed) {
+    EXPECT_TRUE(terminal.waitFor("VESKAN> ", ++prompts));
+    terminal.typeToEditor(typed);
+  };
+  // A name with a blank is never offered: "my" has one completion.
+  atPrompt("l my\t\r");
+  EXPECT_TRUE(terminal.waitFor(" File myfile.txt does not contain any components"));
+  // The at-sign of an include argument stays.
+  atPrompt("l @mo\t\r");
+  EXPECT_TRUE(terminal.waitFor(" LIST: File @more.inc not Found"));
+  // A folder gets a slash and no blank.
+  atPrompt("l su\tx\r");
+  EXPECT_TRUE(terminal.waitFor(" LIST: File sub/x not Found"));
+  // Several names: their common start, then the list of them.
+  atPrompt("l ca\t\t");
+  EXPECT_TRUE(terminal.waitFor("cat1.txt  cat2.txt"));
+  terminal.type("2.txt\r");
+  EXPECT_TRUE(terminal.waitFor(" File cat2.txt does not contain any components"));
+  ++prompts;  // the list of names shows the line again
+  // History: the last line comes back with Ctrl-P.
+  atPrompt("\x10\r");
+  EXPECT_TRUE(terminal.waitFor(" File cat2.txt does not contain any components", 2));
+  atPrompt("x\r");
+  EXPECT_EQ(terminal.waitForEnd(), 0);
+}
+
+TEST_F(TerminalTest, NoConfigurationFileChangesTheKeys) {
+  // Were these read, a typed "a" would become "b" and Tab would insert itself.
+  const std::string editrc = "bind -s a b\nbind ^I ed-insert\nbind -v\n";
+  write(".editrc", editrc);
+  write("other.editrc", editrc);
+  write("a.txt", "");
+  PseudoTerminal terminal(
+      folder_, {}, environment({"LC_ALL=C", "EDITRC=" + (folder_ / "other.editrc").string()}));
+  ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+  terminal.typeToEditor("l a.t\t\r");
+  EXPECT_TRUE(terminal.waitFor(" File a.txt does not contain any components"));
+  terminal.type("x\r");
+  EXPECT_EQ(terminal.waitForEnd(), 0);
+  EXPECT_EQ(terminal.errors(), "");
+}
+
+#endif  // VESKAN_LINE_EDITING
+
+// With no terminal type, a dumb one or one unknown here, input is read plainly and silently:
+// Tab is a separator there, as in piped input, and every byte still arrives.
+TEST_F(TerminalTest, UnusableTerminalTypesReadPlainly) {
+  write("a.txt", "");
+  for (const std::string term : {"dumb", "no-such-terminal", ""}) {
+    SCOPED_TRACE("TERM=" + term);
+    PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}, term));
+    ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+    terminal.type("l\ta.txt\r");
+    EXPECT_TRUE(terminal.waitFor(" File a.txt does not contain any components"));
+    terminal.type("l r\xc3\xa9\xff\r");
+    EXPECT_TRUE(terminal.waitFor(" LIST: File r\xc3\xa9\xff not Found"));
+    terminal.type("x\r");
+    EXPECT_EQ(terminal.waitForEnd(), 0);
+    EXPECT_EQ(terminal.errors(), "");
+  }
+}
+
+// Ctrl-C at the prompt drops the line being typed and shows a fresh prompt.
+TEST_F(TerminalTest, CtrlCAtThePromptDropsTheLine) {
+  for (const std::string term : {"xterm", "dumb"}) {
+    SCOPED_TRACE("TERM=" + term);
+    PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}, term));
+    ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+    terminal.type("list dropped.pag");
+    ASSERT_TRUE(terminal.waitFor("dropped.pag"));
+    terminal.type("\x03");
+    EXPECT_TRUE(terminal.waitFor("VESKAN> ", 2));
+    terminal.type("l kept.pag\r");
+    EXPECT_TRUE(terminal.waitFor(" LIST: File kept.pag not Found"));
+    terminal.type("x\r");
+    EXPECT_EQ(terminal.waitForEnd(), 0);
+    EXPECT_EQ(terminal.screen().find("dropped.pag not Found"), std::string::npos);
+  }
+}
+
+// Ctrl-C at the new-name dialogue ends the command; no file is created.
+TEST_F(TerminalTest, CtrlCAtTheNewNameDialogueEndsTheCommand) {
+  write("p.pag", "--::::::::::\r\n--a.txt\r\n--::::::::::\r\nx\r\n");
+  for (const std::string term : {"xterm", "dumb"}) {
+    SCOPED_TRACE("TERM=" + term);
+    PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}, term));
+    ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+    terminal.type("include p.pag nodir/x.inc\r");
+    ASSERT_TRUE(terminal.waitFor(" Enter New File Name: "));
+    terminal.type("half");
+    ASSERT_TRUE(terminal.waitFor("half"));
+    terminal.type("\x03");
+    EXPECT_TRUE(terminal.waitFor(" INCLUDE: Unexpected Error"));
+    EXPECT_TRUE(terminal.waitFor("VESKAN> ", 2));
+    terminal.type("x\r");
+    EXPECT_EQ(terminal.waitForEnd(), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+  }
+}
+
+// Ctrl-C during a command ends it as a failure: the paged file is closed with every line
+// copied so far, and the prompt comes back. " Adding fifo" shows before the copy waits.
+TEST_F(TerminalTest, CtrlCEndsTheCommandAndTheShellGoesOn) {
+  for (const std::string term : {"xterm", "dumb"}) {
+    SCOPED_TRACE("TERM=" + term);
+    const int fifo = openFifo("fifo");
+    PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}, term));
+    ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+    terminal.type("p fifo o.pag\r");
+    ASSERT_TRUE(terminal.waitFor(" Adding fifo"));
+    feed(fifo, "one\ntwo\n");
+    terminal.type("\x03");
+    // The terminal itself echoes ^C while the command runs.
+    EXPECT_TRUE(terminal.waitFor(" PAGE: Unexpected Error"));
+    EXPECT_TRUE(terminal.waitFor("VESKAN> ", 2));
+    EXPECT_EQ(read("o.pag"), HEADER + "one\r\ntwo\r\n");
+    terminal.type("l o.pag\r");
+    EXPECT_TRUE(terminal.waitFor(" fifo -- 2 Lines"));
+    terminal.type("x\r");
+    EXPECT_EQ(terminal.waitForEnd(), 0);
+    ::close(fifo);
+    fs::remove(folder_ / "fifo");
+    fs::remove(folder_ / "o.pag");
+  }
+}
+
+// The same for unpage, reading the paged file from a pipe: " Extracting c.txt" shows before
+// the copy waits, and c.txt keeps the line it was given.
+TEST_F(TerminalTest, CtrlCEndsUnpageWithTheComponentClosed) {
+  const int fifo = openFifo("fifo");
+  write("other.txt", "mine\n");
+  PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}));
+  ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+  terminal.type("u fifo\r");
+  feed(fifo, "--::::::::::\n--c.txt\n--::::::::::\none\n");
+  ASSERT_TRUE(terminal.waitFor(" Extracting c.txt"));
+  terminal.type("\x03");
+  EXPECT_TRUE(terminal.waitFor(" UNPAGE: Unexpected Error"));
+  EXPECT_TRUE(terminal.waitFor("VESKAN> ", 2));
+  terminal.type("x\r");
+  EXPECT_EQ(terminal.waitForEnd(), 0);
+  EXPECT_EQ(read("c.txt"), "one\r\n");
+  EXPECT_EQ(read("other.txt"), "mine\n");
+  ::close(fifo);
+}
+
+// A one-shot command stopped by a signal closes its files and then ends through that
+// signal; in the shell, SIGTERM and SIGHUP end the program the same way.
+TEST_F(TerminalTest, SignalsEndTheProgramAfterClosingTheFiles) {
+  struct Stop {
+    std::string name;
+    std::vector<std::string> args;
+    int signal;
+    std::string key;  // the key that sends it, typed rather than sent; empty: sent
+  };
+  const std::vector<Stop> stops = {
+      {"one-shot Ctrl-C", {"page", "fifo", "o.pag"}, SIGINT, "\x03"},
+      {"one-shot Ctrl-\\", {"page", "fifo", "o.pag"}, SIGQUIT, "\x1c"},
+      {"one-shot SIGTERM", {"page", "fifo", "o.pag"}, SIGTERM, ""},
+      {"one-shot SIGHUP", {"page", "fifo", "o.pag"}, SIGHUP, ""},
+      {"shell Ctrl-\\", {}, SIGQUIT, "\x1c"},
+      {"shell SIGTERM", {}, SIGTERM, ""},
+      {"shell SIGHUP", {}, SIGHUP, ""},
+  };
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.name);
+    const int fifo = openFifo("fifo");
+    PseudoTerminal terminal(folder_, stop.args, environment({"LC_ALL=C"}));
+    if (stop.args.empty()) {
+      ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+      terminal.type("p fifo o.pag\r");
+    }
+    ASSERT_TRUE(terminal.waitFor(" Adding fifo"));
+    feed(fifo, "one\ntwo\n");
+    if (!stop.key.empty()) {
+      terminal.type(stop.key);
+    } else {
+      terminal.signal(stop.signal);
+    }
+    terminal.waitForEnd();
+    EXPECT_TRUE(terminal.endedBy(stop.signal)) << terminal.screen();
+    EXPECT_EQ(read("o.pag"), HEADER + "one\r\ntwo\r\n");
+    ::close(fifo);
+    fs::remove(folder_ / "fifo");
+    fs::remove(folder_ / "o.pag");
+  }
+}
+
+// A shell that reads its commands from a pipe ends at Ctrl-C: nobody is there to type the
+// next line, so the lines still waiting in the pipe are not run.
+TEST_F(TerminalTest, CtrlCEndsAShellReadFromAPipe) {
+  const int commands = openFifo("commands");
+  const int fifo = openFifo("fifo");
+  PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}), (folder_ / "commands").string());
+  const std::string lines = "p fifo o.pag\nl o.pag\n";
+  ASSERT_EQ(::write(commands, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  ASSERT_TRUE(terminal.waitFor(" Adding fifo"));
+  feed(fifo, "one\ntwo\n");
+  terminal.signal(SIGINT);
+  terminal.waitForEnd();
+  EXPECT_TRUE(terminal.endedBy(SIGINT));
+  EXPECT_EQ(read("o.pag"), HEADER + "one\r\ntwo\r\n");
+  EXPECT_EQ(terminal.screen().find(" fifo -- 2 Lines"), std::string::npos);
+  ::close(fifo);
+  ::close(commands);
+}
+
+// SIGTERM while the shell waits at the prompt ends it at once, and so does Ctrl-\ typed to
+// the line editor; either way the terminal edits lines again afterwards.
+TEST_F(TerminalTest, SignalsEndTheWaitAtThePrompt) {
+  for (const std::string term : {"xterm", "dumb"}) {
+    for (const int signal : {SIGTERM, SIGQUIT}) {
+      SCOPED_TRACE("TERM=" + term + ", signal " + std::to_string(signal));
+      PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}, term));
+      ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+      if (signal == SIGQUIT && term == "dumb") {
+        terminal.type("\x1c");  // no editor there: the line discipline sends it
+      } else if (signal == SIGQUIT) {
+        terminal.typeToEditor("\x1c");
+      } else {
+        terminal.signal(signal);
+      }
+      terminal.waitForEnd();
+      EXPECT_TRUE(terminal.endedBy(signal));
+      EXPECT_TRUE(terminal.terminalEditsLines());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veskan::testing
