@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>  // with glibc, also memrchr
 
+#include "lines/control_bytes.h"
 #include "lines/kernels.h"
-#include "lines/special_bytes.h"
 
 #define KERNEL_TARGET __attribute__((target("avx2,bmi,popcnt")))
 

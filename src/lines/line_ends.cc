@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "lines/control_bytes.h"
 #include "lines/kernels.h"
-#include "lines/special_bytes.h"
 
 namespace veskan::lines {
 

@@ -27,9 +27,9 @@
 #include <string_view>
 
 #include "lines/byte_source.h"
+#include "lines/control_bytes.h"
 #include "lines/forms.h"
 #include "lines/line_sink.h"
-#include "lines/special_bytes.h"
 #include "text/line.h"
 
 namespace veskan::lines {

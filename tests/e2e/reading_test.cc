@@ -19,6 +19,12 @@ const std::string ODD_PAGED =
     "--three.txt\r\ndropped\r\nt3\r\n";
 const std::string ODD_LISTED =
     " plain.txt -- 1 Lines\n two.txt -- 1 Lines\n three.txt -- 1 Lines\n";
+// Lines that look like banners but are not (nine colons, two hyphens and nine colons, a
+// leading blank, one or three hyphens), then banners with more colons or a remark after them.
+const std::string BANNER_FORMS =
+    "::::::::::\r\n--a\r\n--::::::::::\r\n:::::::::\r\n--:::::::::\r\n ::::::::::\r\n"
+    "-::::::::::\r\n---::::::::::\r\n\r\n--::::::::::::::\r\n--b\r\n\r\n"
+    "::::::::::::::::::::\r\n--c\r\n\r\n:::::::::: and some words\r\n--d\r\n\r\nx\r\n";
 
 TEST(ListTest, Listing) {
   std::string many_lines;
@@ -30,6 +36,9 @@ TEST(ListTest, Listing) {
       {.name = "reader forms",
        .scenario = {.files = {{"p.pag", ODD_PAGED}}, .args = {"l", "p.pag", "x"}},
        .output = ODD_LISTED},
+      {.name = "banner forms",
+       .scenario = {.files = {{"p", BANNER_FORMS}}, .args = {"list", "p"}},
+       .output = " a -- 6 Lines\n b -- 0 Lines\n c -- 0 Lines\n d -- 1 Lines\n"},
       {.name = "usage",
        .scenario = {.args = {"list"}},
        .output =
@@ -58,6 +67,9 @@ TEST(ListTest, Listing) {
                     .args = {"list", "p"}},
        .output = " a.txt -- 1 Lines\n cut LIST: Premature EOF on p\n",
        .status = 1},
+      {.name = "the line after the name line is the file's empty last line",
+       .scenario = {.files = {{"p", "::::::::::\r\n--a\r\n\r\n"}}, .args = {"list", "p"}},
+       .output = " a -- 0 Lines\n"},
       {.name = "last line a banner",
        .scenario = {.files = {{"p", AB_PAGED + "--::::::::::\r\n"}}, .args = {"list", "p"}},
        .output = AB_LISTED + " -- 0 Lines\n"},
@@ -73,6 +85,8 @@ TEST(ListTest, Listing) {
 }
 
 TEST(IncludeTest, Generation) {
+  // "-- Include file for " and this name make a line of exactly 200 characters.
+  const std::string name180(180, 'p');
   runCases({
       {.name = "the example",
        .scenario = {.files = {{"PROJ.PAG", AB_PAGED}}, .args = {"include", "PROJ.PAG", "PROJ.INC"}},
@@ -84,6 +98,19 @@ TEST(IncludeTest, Generation) {
        .output = ODD_LISTED + "  -- 0 Lines\n",
        .expected_files = {{"o", crlf({"-- Include file for p", "plain.txt", "two.txt", "three.txt",
                                       ""})}}},
+      {.name = "a third argument word is ignored",
+       .scenario = {.files = {{"p", AB_PAGED}}, .args = {"include", "p", "o", "third"}},
+       .output = AB_LISTED,
+       .expected_files = {{"o", crlf({"-- Include file for p", "a.txt", "b.txt"})}}},
+      {.name = "a paged file name of 180 characters fills the comment line",
+       .scenario = {.files = {{name180, AB_PAGED}}, .args = {"include", name180, "o"}},
+       .output = AB_LISTED,
+       .expected_files = {{"o", crlf({"-- Include file for " + name180, "a.txt", "b.txt"})}}},
+      {.name = "a comment line of more than 200 characters cannot be written",
+       .scenario = {.files = {{name180 + "q", AB_PAGED}}, .args = {"include", name180 + "q", "o"}},
+       .output = " INCLUDE: Unexpected Error\n",
+       .status = 1,
+       .expected_files = {{"o", ""}}},
       {.name = "usage",
        .scenario = {.files = {{"p", AB_PAGED}}, .args = {"include", "p"}},
        .output = " INCLUDE Command requires the name of a paged file\n"
@@ -139,6 +166,11 @@ TEST(UnpageTest, Unpaging) {
        .scenario = {.args = {"unpage", "nope"}},
        .output = " UNPAGE: File nope not Found\n",
        .status = 1},
+      {.name = "a second word is ignored; the skipped line is the file's empty last line",
+       .scenario = {.files = {{"p", "::::::::::\r\n--a\r\n\r\n"}}, .args = {"unpage", "p", "q"}},
+       .output = " Extracting a -- 0 Lines\n",
+       .expected_files = {{"a", ""}},
+       .absent = {"q"}},
       {.name = "no components",
        .scenario = {.files = {{"t", "a\n"}}, .args = {"unpage", "t"}},
        .output = " File t does not contain any components\n -- 0 Lines\n"},

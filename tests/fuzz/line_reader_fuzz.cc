@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "general/failures.h"
+#include "lines/control_bytes.h"
 #include "lines/line_reader.h"
-#include "lines/special_bytes.h"
 #include "support/string_sink.h"
 #include "support/string_source.h"
 
