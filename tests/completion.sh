@@ -3,6 +3,8 @@
 # typed, Tab pressed and the screen read. Verbs first, then file names; a word that begins
 # with @ keeps it, a folder ends with a slash and no blank.
 set -euo pipefail
+# shellcheck source=tests/tmux_screen.sh
+source "$(dirname "$0")/tmux_screen.sh"
 script=$1
 veskan=$2
 work=$(mktemp -d)
@@ -16,16 +18,6 @@ mkdir sub
 mkdir bin
 ln -s "$veskan" bin/veskan
 
-screen() { tmux capture-pane -t "$session" -p; }
-wait_for() {  # text, how many times it must be on the screen
-  for _ in $(seq 300); do
-    [ "$(screen | grep -cF -- "$1")" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  echo "never saw '$1' $2 times; the screen was:" >&2
-  screen >&2
-  exit 1
-}
 # Types text, presses Tab (twice with a third argument) and then Z, which shows where the
 # completion ended; waits for the line to read expected and Z, then clears the screen.
 complete_as() {

@@ -2,6 +2,8 @@
 # Line editing at a terminal prompt, through tmux: a file name completed with Tab, a command
 # run, recalled with the up arrow and run again, and Ctrl-D ending the session.
 set -euo pipefail
+# shellcheck source=tests/tmux_screen.sh
+source "$(dirname "$0")/tmux_screen.sh"
 veskan=$1
 work=$(mktemp -d)
 session=veskan-edit-$$
@@ -9,16 +11,6 @@ trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 printf 'abc\n' >only-file.txt
 
-screen() { tmux capture-pane -t "$session" -p; }
-wait_for() {  # text, how many times it must be on the screen
-  for _ in $(seq 100); do
-    [ "$(screen | grep -cF -- "$1")" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  echo "never saw '$1' $2 times; the screen was:" >&2
-  screen >&2
-  exit 1
-}
 
 tmux new-session -d -s "$session" -x 100 -y 30 "$veskan; echo SESSION-ENDED; sleep 30"
 wait_for 'VESKAN>' 1

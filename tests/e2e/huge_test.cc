@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "run_veskan.h"
+#include "support/string_vector.h"
 
 namespace veskan::testing {
 namespace {
@@ -39,12 +40,7 @@ StreamedRun runStreamed(const std::filesystem::path& folder, const std::vector<s
   const std::string out_path = (folder / "stdout.txt").string();
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {"pipe failed", -1, 0};
-  std::vector<std::string> argv_strings{VESKAN_BINARY};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  argv.reserve(argv_strings.size() + 1);
-  for (auto& arg : argv_strings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  const test::StringVector argv(VESKAN_BINARY, args);
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -55,7 +51,7 @@ StreamedRun runStreamed(const std::filesystem::path& folder, const std::vector<s
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
     ::alarm(600);
-    ::execv(argv[0], argv.data());
+    ::execv(argv.front(), argv.data());
     ::_exit(127);
   }
   ::close(pipe_fds[0]);

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/string_vector.h"
+
 namespace veskan::testing {
 namespace fs = std::filesystem;
 
@@ -55,12 +57,7 @@ Outcome run(const Scenario& scenario) {
   writeFile(folder / "stdin", scenario.input);
   prepare(scenario.confinement, folder, work);
 
-  std::vector<std::string> args{program(scenario.confinement)};
-  args.insert(args.end(), scenario.args.begin(), scenario.args.end());
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  const test::StringVector argv(program(scenario.confinement), scenario.args);
 
   const std::string in_path = (folder / "stdin").string();
   const std::string out_path = (folder / "stdout").string();
@@ -78,7 +75,7 @@ Outcome run(const Scenario& scenario) {
     if (scenario.output_closed) ::close(1);
     if (scenario.error_closed) ::close(2);
     ::alarm(60);
-    ::execv(argv[0], argv.data());
+    ::execv(argv.front(), argv.data());
     ::_exit(127);
   }
   int wait_status = 0;

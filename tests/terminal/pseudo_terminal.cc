@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/string_vector.h"
+
 namespace veskan::testing {
 namespace {
 
@@ -41,17 +43,8 @@ PseudoTerminal::PseudoTerminal(const std::filesystem::path& folder,
     return;
   }
   const std::string slave_name = ::ptsname(master_);
-  std::vector<std::string> argv_strings{VESKAN_BINARY};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  argv.reserve(argv_strings.size() + 1);
-  for (auto& arg : argv_strings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_strings = env;
-  std::vector<char*> envp;
-  envp.reserve(env_strings.size() + 1);
-  for (auto& entry : env_strings) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  const test::StringVector argv(VESKAN_BINARY, args);
+  const test::StringVector envp(env);
   const std::string error_path = error_file_.string();
 
   pid_ = ::fork();
@@ -76,10 +69,10 @@ PseudoTerminal::PseudoTerminal(const std::filesystem::path& folder,
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(number, SIG_DFL);
+    for (const int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(number, SIG_DFL);
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
     ::alarm(120);
-    ::execve(argv[0], argv.data(), envp.data());
+    ::execve(argv.front(), argv.data(), envp.data());
     ::_exit(127);
   }
 }
