@@ -46,7 +46,9 @@ class PagedFile {
    public:
     explicit Counter(platform::Console& console) : console_(console) {}
     void set() { count_ = 0; }
-    /// Counts lines lines; any count above 10000 is held as SATURATED.
+    /// Counts one line; any count above 10000 is held as SATURATED.
+    void increment() { add(1); }
+    /// Counts lines lines at once, as that many increments would.
     void add(std::int64_t lines) {
       count_ = static_cast<std::int16_t>(std::min<std::int64_t>(SATURATED, count_ + lines));
     }
