@@ -139,8 +139,7 @@ class PieceJoin {
   }
 
   // Walks on this thread from place to pause_at or the end. After a failure, the events
-  // found before it are handed over, and the failure passes on where the plain walk would
-  // meet it: reads go in the same steps as its reads.
+  // found before it are handed over, and the failure passes on.
   void walkHere(WalkPlace& place, std::uint64_t pause_at) {
     while (place.state != WalkState::DONE && place.mark.offset < pause_at) {
       stretch_.place = place;
@@ -148,6 +147,7 @@ class PieceJoin {
       stretch_.events.clear();
       platform::PositionedSource source(file_.fd, place.mark.offset, InputFile::READ_BUFFER_SIZE,
                                         true);
+      if (pause_at != lines::LineReader::NO_PAUSE) source.setSoftEnd(pause_at);
       try {
         walkStretch(reader_, source, stretch_, pause_at, MAX_EVENT_BYTES, line_);
       } catch (...) {
@@ -230,11 +230,12 @@ void walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
       }
       walk.has_start = true;
       walk.stretch.place = walk.start;
+      // Where the next piece's walk begins; where it has none, the walk stops after the next
+      // piece all the same, so that no worker walks far, and the main thread walks on.
       std::uint64_t pause_at = lines::LineReader::NO_PAUSE;
       if (piece + 1 < count) {
         const std::uint64_t next_end = std::min(file.size, end + pieces.piece_size);
-        pause_at = walkStartIn(file.fd, end, next_end, own.head.get())
-                       .value_or(lines::LineReader::NO_PAUSE);
+        pause_at = walkStartIn(file.fd, end, next_end, own.head.get()).value_or(next_end);
       }
       platform::PositionedSource source(file.fd, walk.start.mark.offset, WORKER_BUFFER, false);
       if (pause_at != lines::LineReader::NO_PAUSE) source.setSoftEnd(pause_at);
