@@ -14,7 +14,7 @@ Pieces Pieces::usual() {
   // are odd-sized and smaller than most test files, so that their edges fall everywhere.
   return Pieces{
       .smallest_file = tuning::pick<std::uint64_t>(std::uint64_t{4} << 20, 1),
-      .piece_size = tuning::pick<std::size_t>(std::size_t{512} << 10, 61),
+      .piece_size = tuning::pick<std::size_t>(std::size_t{1} << 20, 61),
       .threads = platform::usableProcessors(),
   };
 }
@@ -80,6 +80,14 @@ void PieceWorkers::await(std::size_t piece) {
   constexpr auto LOOK_AT_SIGNALS_EVERY = std::chrono::milliseconds(20);
   platform::throwIfInterrupted();
   std::unique_lock lock(mutex_);
+  // A piece is usually done soon: a short look now and then is cheaper than being woken.
+  constexpr auto SPIN_FOR = std::chrono::microseconds(200);
+  const auto spin_until = std::chrono::steady_clock::now() + SPIN_FOR;
+  while (done_[piece % slots_] != piece + 1 && std::chrono::steady_clock::now() < spin_until) {
+    lock.unlock();
+    std::this_thread::yield();
+    lock.lock();
+  }
   while (done_[piece % slots_] != piece + 1) {
     awaited_ = piece;
     piece_done_.wait_for(lock, LOOK_AT_SIGNALS_EVERY);

@@ -1,6 +1,7 @@
 #include "paged/component_walk.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -18,7 +19,7 @@ using Kind = WalkEvents::Kind;
 using Mark = lines::LineReader::Mark;
 
 // What one stretch may hold before it stops and leaves the rest to the main thread.
-constexpr std::size_t MAX_EVENT_BYTES = tuning::pick<std::size_t>(std::size_t{16} << 10, 300);
+constexpr std::size_t MAX_EVENT_BYTES = tuning::pick<std::size_t>(std::size_t{64} << 10, 300);
 // A worker's read buffer: small enough to stay in the processor's cache while the system
 // copies into it.
 constexpr std::size_t WORKER_BUFFER = tuning::pick<std::size_t>(std::size_t{64} << 10, 29);
@@ -103,11 +104,21 @@ struct WorkerTools {
   Line line;
 };
 
+// A place where the walk before may join a piece's walk, and the events found before it.
+struct Entry {
+  WalkPlace place;
+  std::size_t events_before = 0;
+};
+
 // A piece's walk, made by a worker: from the place where it begins (taken to be in a
-// component's text, except at the file's first byte) to the next piece's beginning.
+// component's text, except at the file's first byte) to the next piece's beginning. The
+// walk before it may stop a line or two late (after a line of a multiple of 200 characters,
+// the reader stands at no mark until it has read on), so the places after the first lines
+// are entries too.
 struct PieceWalk {
-  bool has_start = false;
-  WalkPlace start;
+  static constexpr std::size_t ENTRIES = 3;
+  std::array<Entry, ENTRIES> entries;
+  std::size_t entry_count = 0;
   Stretch stretch;
 };
 
@@ -117,12 +128,12 @@ class PieceJoin {
   PieceJoin(const platform::RegularFile& file, const WalkEventHandler& handle)
       : file_(file), handle_(handle) {}
 
-  // Hands over the first upto events of a stretch. A stretch that began in a component's
+  // Hands over the events from, up to upto, of a stretch. A stretch that began in a component's
   // text where the walk really is in the preamble found the same lines and the same first
   // banner, since both read to the first banner; only what they report differs until it.
   // Returns whether the walk is still in the preamble.
-  bool handOver(const Stretch& stretch, std::size_t upto, bool preamble) {
-    for (std::size_t i = 0; i < upto; ++i) {
+  bool handOver(const Stretch& stretch, std::size_t from, std::size_t upto, bool preamble) {
+    for (std::size_t i = from; i < upto; ++i) {
       const WalkEvents::Event& event = stretch.events[i];
       if (preamble) {
         if (event.kind == Kind::LINES) continue;
@@ -149,12 +160,13 @@ class PieceJoin {
                                         true);
       if (pause_at != lines::LineReader::NO_PAUSE) source.setSoftEnd(pause_at);
       try {
-        walkStretch(reader_, source, stretch_, pause_at, MAX_EVENT_BYTES, line_);
+        reader_.start(source, place.mark);
+        walkStretch(reader_, stretch_, pause_at, MAX_EVENT_BYTES, line_);
       } catch (...) {
-        handOver(stretch_, stretch_.events.size(), false);
+        handOver(stretch_, 0, stretch_.events.size(), false);
         throw;
       }
-      handOver(stretch_, stretch_.events_at_place, false);
+      handOver(stretch_, 0, stretch_.events_at_place, false);
       place = stretch_.place;
     }
   }
@@ -180,9 +192,8 @@ void WalkEvents::truncate(std::size_t size) {
   events_.resize(size);
 }
 
-void walkStretch(lines::LineReader& reader, lines::ByteSource& source, Stretch& stretch,
-                 std::uint64_t pause_at, std::size_t max_event_bytes, Line& line) {
-  reader.start(source, stretch.place.mark);
+void walkStretch(lines::LineReader& reader, Stretch& stretch, std::uint64_t pause_at,
+                 std::size_t max_event_bytes, Line& line) {
   WalkState state = stretch.place.state;
   for (;;) {
     if (state == WalkState::DONE) {
@@ -215,21 +226,20 @@ void walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
   auto work = [&](std::size_t piece, int worker, const std::atomic<bool>& unwanted) {
     PieceWalk& walk = slots[piece % slot_count];
     WorkerTools& own = *tools[static_cast<std::size_t>(worker)];
-    walk.has_start = false;
+    walk.entry_count = 0;
     walk.stretch.events.clear();
     walk.stretch.events_at_place = 0;
     const std::uint64_t begin = piece * pieces.piece_size;
     const std::uint64_t end = std::min(file.size, begin + pieces.piece_size);
     try {
       if (piece == 0) {
-        walk.start = WalkPlace{};
+        walk.stretch.place = WalkPlace{};
       } else {
         const std::optional<std::uint64_t> start = walkStartIn(file.fd, begin, end, own.head.get());
         if (!start) return;
-        walk.start = {{*start, lines::LineReader::Previous::A_LINE_FEED}, WalkState::TEXT};
+        walk.stretch.place = {{*start, lines::LineReader::Previous::A_LINE_FEED}, WalkState::TEXT};
       }
-      walk.has_start = true;
-      walk.stretch.place = walk.start;
+      walk.entries[walk.entry_count++] = {walk.stretch.place, 0};
       // Where the next piece's walk begins; where it has none, the walk stops after the next
       // piece all the same, so that no worker walks far, and the main thread walks on.
       std::uint64_t pause_at = lines::LineReader::NO_PAUSE;
@@ -237,10 +247,19 @@ void walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
         const std::uint64_t next_end = std::min(file.size, end + pieces.piece_size);
         pause_at = walkStartIn(file.fd, end, next_end, own.head.get()).value_or(next_end);
       }
-      platform::PositionedSource source(file.fd, walk.start.mark.offset, WORKER_BUFFER, false);
+      platform::PositionedSource source(file.fd, walk.stretch.place.mark.offset, WORKER_BUFFER,
+                                        false);
       if (pause_at != lines::LineReader::NO_PAUSE) source.setSoftEnd(pause_at);
       source.giveUpWhen(unwanted);
-      walkStretch(own.reader, source, walk.stretch, pause_at, MAX_EVENT_BYTES, own.line);
+      own.reader.start(source, walk.stretch.place.mark);
+      while (walk.entry_count < PieceWalk::ENTRIES) {
+        // A pause one byte on stops at the first mark after the place: a line further.
+        const WalkPlace& last = walk.stretch.place;
+        if (last.state == WalkState::DONE || last.mark.offset >= pause_at) break;
+        walkStretch(own.reader, walk.stretch, last.mark.offset + 1, MAX_EVENT_BYTES, own.line);
+        walk.entries[walk.entry_count++] = {walk.stretch.place, walk.stretch.events_at_place};
+      }
+      walkStretch(own.reader, walk.stretch, pause_at, MAX_EVENT_BYTES, own.line);
     } catch (...) {
       walk.stretch.events.truncate(walk.stretch.events_at_place);
     }
@@ -251,18 +270,21 @@ void walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
     for (std::size_t piece = 0; piece < count && place.state != WalkState::DONE; ++piece) {
       workers.await(piece);
       const PieceWalk& walk = slots[piece % slot_count];
-      if (walk.has_start) {
+      if (walk.entry_count != 0) {
         // The bytes between where the walk stands and this piece's beginning, walked here:
         // usually the line across the edge, more where a piece's walk could not be used.
-        join.walkHere(place, walk.start.mark.offset);
-        if (place.state != WalkState::DONE && place.mark == walk.start.mark &&
-            follows(place.state, walk.start.state)) {
+        join.walkHere(place, walk.entries[0].place.mark.offset);
+        for (std::size_t e = 0; e < walk.entry_count && place.state != WalkState::DONE; ++e) {
+          const Entry& entry = walk.entries[e];
+          if (place.mark != entry.place.mark || !follows(place.state, entry.place.state)) continue;
           // Both walks stand at the same mark, in the same state of the rules: from here on
           // they read the same bytes the same way, so the piece's events are the walk's.
-          const bool preamble = join.handOver(walk.stretch, walk.stretch.events_at_place,
-                                              place.state != walk.start.state);
+          const bool preamble = join.handOver(walk.stretch, entry.events_before,
+                                              walk.stretch.events_at_place,
+                                              place.state != entry.place.state);
           place = walk.stretch.place;
           if (preamble && place.state == WalkState::TEXT) place.state = WalkState::PREAMBLE;
+          break;
         }
       }
       workers.release(piece);

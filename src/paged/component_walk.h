@@ -49,16 +49,17 @@ class WalkEvents {
   };
   struct Event {
     Kind kind;
+    std::uint16_t name_length = 0;
+    std::uint32_t name_at = 0;  // a stretch's names take far less than 4 GiB
     std::int64_t lines = 0;
-    std::size_t name_at = 0;
-    std::size_t name_length = 0;
   };
 
   void add(Kind kind, std::int64_t lines = 0) {
-    events_.push_back({kind, lines, names_.size(), 0});
+    events_.push_back({kind, 0, static_cast<std::uint32_t>(names_.size()), lines});
   }
   void addComponent(std::string_view name) {
-    events_.push_back({Kind::BEGIN_COMPONENT, 0, names_.size(), name.size()});
+    events_.push_back({Kind::BEGIN_COMPONENT, static_cast<std::uint16_t>(name.size()),
+                       static_cast<std::uint32_t>(names_.size()), 0});
     names_ += name;
   }
   std::size_t size() const { return events_.size(); }
@@ -87,13 +88,13 @@ struct Stretch {
   WalkEvents events;
 };
 
-/// Walks on from stretch.place, reading with reader the bytes that source gives (its first
-/// is byte stretch.place.mark.offset of the file), and adds what it finds to stretch.events.
+/// Walks on from stretch.place with reader, which stands there (started there, or stopped
+/// there by the walk before), and adds what it finds to stretch.events.
 /// It stops when the walk is done, or between two lines at or beyond byte pause_at, or once
 /// the events take max_event_bytes or more; stretch.place is then where it stopped. A failure
 /// of the source passes through, stretch.place being the last place passed before it.
-void walkStretch(lines::LineReader& reader, lines::ByteSource& source, Stretch& stretch,
-                 std::uint64_t pause_at, std::size_t max_event_bytes, Line& line);
+void walkStretch(lines::LineReader& reader, Stretch& stretch, std::uint64_t pause_at,
+                 std::size_t max_event_bytes, Line& line);
 
 /// Takes the events the walk finds, in file order; a name is valid for the call only.
 using WalkEventHandler = std::function<void(WalkEvents::Kind kind, std::int64_t lines,

@@ -251,7 +251,8 @@ std::string walkOfString(const std::string& bytes) {
   lines::LineReader reader(64);
   Stretch stretch;
   Line line;
-  walkStretch(reader, source, stretch, lines::LineReader::NO_PAUSE, static_cast<std::size_t>(-1), line);
+  reader.start(source);
+  walkStretch(reader, stretch, lines::LineReader::NO_PAUSE, static_cast<std::size_t>(-1), line);
   for (std::size_t i = 0; i < stretch.events.size(); ++i) {
     const WalkEvents::Event& event = stretch.events[i];
     log.handler()(event.kind, event.lines, stretch.events.name(event));
