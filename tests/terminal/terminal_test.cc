@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -51,6 +52,10 @@ class TerminalTest : public ::testing::Test {
     std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + folder_.string()};
     if (!term.empty()) env.push_back("TERM=" + term);
     env.insert(env.end(), settings.begin(), settings.end());
+    // A sanitizer build keeps its options, so that its first report fails the run.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    }
     return env;
   }
 
