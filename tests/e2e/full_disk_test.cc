@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,14 +28,7 @@ struct Component {
   int lines;
 
   /// The component's text lines as page writes them and unpage gives them back.
-  std::string body() const {
-    std::string bytes;
-    for (const char c : text) {
-      if (c == '\n') bytes += '\r';
-      bytes += c;
-    }
-    return bytes;
-  }
+  std::string body() const { return withCarriageReturns(text); }
   std::string header() const { return component(name, {}); }
 };
 
@@ -58,11 +49,6 @@ const Component A{"a.txt", "x\ny\n", 2};
 const Component EMPTY{"b.txt", "", 0};
 const Component C{"c.txt", "zz\n", 1};
 const Component BIG = bigComponent();
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The limits to try for pieces of the given sizes written one after the other: each edge
 // between pieces, a byte before it and a byte after it, and the middle of each piece.
@@ -91,7 +77,7 @@ class FullDiskTest : public ::testing::Test {
   // A fresh folder with the files; runs veskan there with the limit to its end.
   fs::path runIn(const Files& files, const std::vector<std::string>& args, rlim_t limit,
                  std::string& output, int& status) {
-    const fs::path folder = root_ / std::to_string(++runs_);
+    fs::path folder = root_ / std::to_string(++runs_);
     fs::create_directories(folder);
     for (const auto& [name, bytes] : files) writeFile(folder / name, bytes);
     LiveVeskan veskan(folder, args, limit);

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,20 +78,6 @@ const std::vector<Layout> LAYOUTS = {
      {{"c1"}, {"c2", "gate", "c4"}, {"c5", "c6"}},
      {"", "first.inc", "second.inc"}},
 };
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string crlfOf(const std::string& text) {
-  std::string bytes;
-  for (const char c : text) {
-    if (c == '\n') bytes += '\r';
-    bytes += c;
-  }
-  return bytes;
-}
 
 int lineCount(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
@@ -182,7 +167,7 @@ Expected expect(const Layout& layout, const std::string& changed, Change how) {
         text = NEW_LINES;
       }
       e.console += " Adding " + name + " -- " + std::to_string(lineCount(text)) + " Lines\n";
-      e.paged += component(name, {}) + crlfOf(text);
+      e.paged += component(name, {}) + withCarriageReturns(text);
     }
   }
   return e;
