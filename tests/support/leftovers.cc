@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace veskan::testing {
 
@@ -30,15 +32,25 @@ std::set<int> descriptorsOf(pid_t pid) {
 }
 
 void expectOnlyTheMainThread(pid_t pid, int& sanitizer_thread) {
-  std::set<int> others = threadsOf(pid);
-  others.erase(static_cast<int>(pid));
+  // A thread that has been joined may still show for a moment while the kernel takes it
+  // down; one that was left running stays.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    std::set<int> others = threadsOf(pid);
+    others.erase(static_cast<int>(pid));
 #if defined(VESKAN_THREAD_SANITIZED)
-  if (sanitizer_thread == 0 && others.size() == 1) sanitizer_thread = *others.begin();
-  others.erase(sanitizer_thread);
+    if (sanitizer_thread == 0 && others.size() == 1) sanitizer_thread = *others.begin();
+    others.erase(sanitizer_thread);
 #else
-  (void)sanitizer_thread;
+    (void)sanitizer_thread;
 #endif
-  EXPECT_TRUE(others.empty()) << others.size() << " threads besides the main one";
+    if (others.empty()) return;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << others.size() << " threads besides the main one";
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace veskan::testing
