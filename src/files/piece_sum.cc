@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lines/character_sum.h"
 #include "general/tuning.h"
+#include "lines/character_sum.h"
 #include "lines/line_reader.h"
 #include "platform/positioned_read.h"
 
@@ -47,7 +47,8 @@ std::uint64_t addBytes(int fd, std::uint64_t offset, std::uint64_t end, char* bu
 std::int16_t sumInPieces(int fd, std::uint64_t size, const Pieces& pieces) {
   const std::size_t count = pieces.count(size);
   const int threads = pieces.workersFor(count);
-  const std::size_t slot_count = std::min<std::size_t>(count, 2 * static_cast<std::size_t>(threads));
+  const std::size_t slot_count =
+      std::min<std::size_t>(count, 2 * static_cast<std::size_t>(threads));
   std::vector<SummedPiece> slots(slot_count);
   std::vector<std::unique_ptr<char[]>> buffers;
   for (int worker = 0; worker <= threads; ++worker) {
@@ -56,30 +57,34 @@ std::int16_t sumInPieces(int fd, std::uint64_t size, const Pieces& pieces) {
   char* const own_buffer = buffers.back().get();
   std::int16_t sum = 0;
   {
-    PieceWorkers workers(threads, count, slot_count,
-                         [&](std::size_t piece, int worker, const std::atomic<bool>& unwanted) {
-      SummedPiece& slot = slots[piece % slot_count];
-      char* const buffer = buffers[static_cast<std::size_t>(worker)].get();
-      std::uint64_t offset = piece * pieces.piece_size;
-      const std::uint64_t end = std::min<std::uint64_t>(size, offset + pieces.piece_size);
-      unsigned shift = 0;
-      bool simple = true;
-      slot.short_read = false;
-      while (offset < end && !unwanted.load(std::memory_order_relaxed)) {
-        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(READ_STEP, end - offset));
-        const std::size_t filled = platform::readAt(fd, buffer, wanted, offset);
-        const std::optional<std::uint8_t> part = lines::checksumShift(std::string_view(buffer, filled));
-        simple = simple && part.has_value();
-        if (part) shift = (shift + *part) % 128;
-        offset += filled;
-        if (filled < wanted) {
-          slot.short_read = true;
-          break;
-        }
-      }
-      slot.end = offset;
-      slot.shift = simple ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(shift)) : std::nullopt;
-    });
+    PieceWorkers workers(
+        threads, count, slot_count,
+        [&](std::size_t piece, int worker, const std::atomic<bool>& unwanted) {
+          SummedPiece& slot = slots[piece % slot_count];
+          char* const buffer = buffers[static_cast<std::size_t>(worker)].get();
+          std::uint64_t offset = piece * pieces.piece_size;
+          const std::uint64_t end = std::min<std::uint64_t>(size, offset + pieces.piece_size);
+          unsigned shift = 0;
+          bool simple = true;
+          slot.short_read = false;
+          while (offset < end && !unwanted.load(std::memory_order_relaxed)) {
+            const auto wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(READ_STEP, end - offset));
+            const std::size_t filled = platform::readAt(fd, buffer, wanted, offset);
+            const std::optional<std::uint8_t> part =
+                lines::checksumShift(std::string_view(buffer, filled));
+            simple = simple && part.has_value();
+            if (part) shift = (shift + *part) % 128;
+            offset += filled;
+            if (filled < wanted) {
+              slot.short_read = true;
+              break;
+            }
+          }
+          slot.end = offset;
+          slot.shift =
+              simple ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(shift)) : std::nullopt;
+        });
     for (std::size_t piece = 0; piece < count; ++piece) {
       workers.await(piece);
       const SummedPiece& slot = slots[piece % slot_count];

@@ -51,9 +51,8 @@ void PieceWorkers::run(int worker) {
     {
       std::unique_lock lock(mutex_);
       ++workers_waiting_;
-      slot_freed_.wait(lock, [&] {
-        return stopping_ || next_ >= pieces_ || next_ < released_ + slots_;
-      });
+      slot_freed_.wait(lock,
+                       [&] { return stopping_ || next_ >= pieces_ || next_ < released_ + slots_; });
       --workers_waiting_;
       if (stopping_ || next_ >= pieces_) return;
       piece = next_++;
@@ -80,14 +79,6 @@ void PieceWorkers::await(std::size_t piece) {
   constexpr auto LOOK_AT_SIGNALS_EVERY = std::chrono::milliseconds(20);
   platform::throwIfInterrupted();
   std::unique_lock lock(mutex_);
-  // A piece is usually done soon: a short look now and then is cheaper than being woken.
-  constexpr auto SPIN_FOR = std::chrono::microseconds(200);
-  const auto spin_until = std::chrono::steady_clock::now() + SPIN_FOR;
-  while (done_[piece % slots_] != piece + 1 && std::chrono::steady_clock::now() < spin_until) {
-    lock.unlock();
-    std::this_thread::yield();
-    lock.lock();
-  }
   while (done_[piece % slots_] != piece + 1) {
     awaited_ = piece;
     piece_done_.wait_for(lock, LOOK_AT_SIGNALS_EVERY);

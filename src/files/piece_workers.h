@@ -43,7 +43,8 @@ class PieceWorkers {
   /// Work on one piece: its index; the number of the worker thread (0 to threads - 1) that
   /// does it, so that each thread can keep its own buffers; and a flag that turns true when
   /// the work is no longer wanted, which long work looks at now and then.
-  using Work = std::function<void(std::size_t piece, int worker, const std::atomic<bool>& unwanted)>;
+  using Work =
+      std::function<void(std::size_t piece, int worker, const std::atomic<bool>& unwanted)>;
 
   /// Starts threads workers that do work for every piece from 0 to pieces - 1, in order,
   /// each piece only once the piece slots before it has been released. A failure that

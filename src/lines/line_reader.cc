@@ -8,7 +8,9 @@ namespace veskan::lines {
 LineReader::LineReader(std::size_t buffer_size, Forms forms)
     : buffer_size_(buffer_size), forms_(availableForms(forms)) {}
 
-void LineReader::start(ByteSource& source) { start(source, Mark{}); }
+void LineReader::start(ByteSource& source) {
+  start(source, Mark{});
+}
 
 void LineReader::start(ByteSource& source, const Mark& from) {
   source_ = &source;
@@ -115,8 +117,7 @@ JobEnd LineReader::copyLines(const Stop& stop, Line& line, LineSink& sink) {
   return takeLines(stop, line, &sink, NO_PAUSE);
 }
 
-JobEnd LineReader::takeLines(const Stop& stop, Line& line, LineSink* sink,
-                             std::uint64_t pause_at) {
+JobEnd LineReader::takeLines(const Stop& stop, Line& line, LineSink* sink, std::uint64_t pause_at) {
 #if defined(VESKAN_VECTOR_KERNELS)
   if (forms_ == Forms::FAST) return takeLinesFast(stop, line, sink, pause_at);
 #endif

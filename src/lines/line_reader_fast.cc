@@ -57,8 +57,11 @@ std::string_view LineReader::takeRun(std::string_view stop_first, int& count,
   // the input serves as well as the whole buffer.
   std::size_t room = end_ - position_;
   const std::uint64_t here = taken_before_ + position_;
-  if (pause_at != NO_PAUSE) room = static_cast<std::size_t>(std::min<std::uint64_t>(room, pause_at > here ? pause_at - here : 0));
-  const char* const taken = kernels::takeLines(begin, begin + room, stop_first, LINE_CAPACITY, count);
+  if (pause_at != NO_PAUSE)
+    room = static_cast<std::size_t>(
+        std::min<std::uint64_t>(room, pause_at > here ? pause_at - here : 0));
+  const char* const taken =
+      kernels::takeLines(begin, begin + room, stop_first, LINE_CAPACITY, count);
   if (count == 0) return {};
   const std::string_view run(begin, static_cast<std::size_t>(taken - begin));
   position_ += run.size();

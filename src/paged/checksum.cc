@@ -2,7 +2,6 @@
 #include <string>
 
 #include "files/piece_sum.h"
-
 #include "paged/paged_file.h"
 #include "text/join.h"
 

@@ -214,7 +214,8 @@ void walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
                   const WalkEventHandler& handle) {
   const std::size_t count = pieces.count(file.size);
   const int threads = pieces.workersFor(count);
-  const std::size_t slot_count = std::min<std::size_t>(count, 2 * static_cast<std::size_t>(threads));
+  const std::size_t slot_count =
+      std::min<std::size_t>(count, 2 * static_cast<std::size_t>(threads));
   std::vector<PieceWalk> slots(slot_count);
   std::vector<std::unique_ptr<WorkerTools>> tools;
   for (int worker = 0; worker < threads; ++worker) tools.push_back(std::make_unique<WorkerTools>());
@@ -279,9 +280,9 @@ void walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
           if (place.mark != entry.place.mark || !follows(place.state, entry.place.state)) continue;
           // Both walks stand at the same mark, in the same state of the rules: from here on
           // they read the same bytes the same way, so the piece's events are the walk's.
-          const bool preamble = join.handOver(walk.stretch, entry.events_before,
-                                              walk.stretch.events_at_place,
-                                              place.state != entry.place.state);
+          const bool preamble =
+              join.handOver(walk.stretch, entry.events_before, walk.stretch.events_at_place,
+                            place.state != entry.place.state);
           place = walk.stretch.place;
           if (preamble && place.state == WalkState::TEXT) place.state = WalkState::PREAMBLE;
           break;

@@ -97,8 +97,8 @@ void walkStretch(lines::LineReader& reader, Stretch& stretch, std::uint64_t paus
                  std::size_t max_event_bytes, Line& line);
 
 /// Takes the events the walk finds, in file order; a name is valid for the call only.
-using WalkEventHandler = std::function<void(WalkEvents::Kind kind, std::int64_t lines,
-                                            std::string_view name)>;
+using WalkEventHandler =
+    std::function<void(WalkEvents::Kind kind, std::int64_t lines, std::string_view name)>;
 
 /// Walks the regular file from its first byte to its end, in pieces on workers, and hands
 /// every event to handle on this thread, in order: the same events, with the same failures

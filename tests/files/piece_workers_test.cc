@@ -21,15 +21,15 @@ TEST(PieceWorkersTest, PiecesInOrderWithinTheSlots) {
       std::atomic<std::size_t> most_under_way{0};
       std::size_t taken = 0;
       {
-        PieceWorkers workers(threads, PIECES, slots,
-                             [&](std::size_t piece, int worker, const std::atomic<bool>&) {
-                               EXPECT_LT(worker, threads);
-                               const std::size_t now = ++under_way;
-                               std::size_t most = most_under_way.load();
-                               while (now > most && !most_under_way.compare_exchange_weak(most, now)) {
-                               }
-                               results[piece % slots] = piece * piece;
-                             });
+        PieceWorkers workers(
+            threads, PIECES, slots, [&](std::size_t piece, int worker, const std::atomic<bool>&) {
+              EXPECT_LT(worker, threads);
+              const std::size_t now = ++under_way;
+              std::size_t most = most_under_way.load();
+              while (now > most && !most_under_way.compare_exchange_weak(most, now)) {
+              }
+              results[piece % slots] = piece * piece;
+            });
         for (std::size_t piece = 0; piece < PIECES; ++piece) {
           workers.await(piece);
           EXPECT_EQ(results[piece % slots], piece * piece);

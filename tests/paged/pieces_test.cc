@@ -45,23 +45,30 @@ std::string generatePagedFile(std::mt19937& random) {
     std::string text;
     for (int i = 0; i < length; ++i) {
       switch (below(60)) {
-        case 0: text += '\r'; break;
-        case 1: text += '\x1a'; break;
-        case 2: text += '\f'; break;
-        default: text += ALPHABET[static_cast<std::size_t>(below(static_cast<int>(ALPHABET.size())))];
+        case 0:
+          text += '\r';
+          break;
+        case 1:
+          text += '\x1a';
+          break;
+        case 2:
+          text += '\f';
+          break;
+        default:
+          text += ALPHABET[static_cast<std::size_t>(below(static_cast<int>(ALPHABET.size())))];
       }
     }
     return text;
   };
   auto lineEnd = [&]() -> std::string {
-    static const std::vector<std::string> ENDS = {"\r\n", "\r\n", "\r\n", "\n",    "\n",
+    static const std::vector<std::string> ENDS = {"\r\n", "\r\n", "\r\n",   "\n",     "\n",
                                                   "\f",   "\n\f", "\r\r\n", "\x1a\n", "\n\n"};
     return ENDS[static_cast<std::size_t>(below(static_cast<int>(ENDS.size())))];
   };
   auto banner = [&]() -> std::string {
     static const std::vector<std::string> BANNERS = {
-        "--::::::::::", "--::::::::::", "::::::::::", "--:::::::::: and a remark",
-        "::::::::::::::::::::", "--:::::::::", ":::::::::", "-::::::::::"};
+        "--::::::::::",         "--::::::::::", "::::::::::", "--:::::::::: and a remark",
+        "::::::::::::::::::::", "--:::::::::",  ":::::::::",  "-::::::::::"};
     return BANNERS[static_cast<std::size_t>(below(static_cast<int>(BANNERS.size())))];
   };
   static const std::vector<int> NAME_LENGTHS = {0, 1, 2, 7, 196, 197, 198, 199, 200, 201, 230};
@@ -72,26 +79,45 @@ std::string generatePagedFile(std::mt19937& random) {
   const int components = below(12);
   for (int c = 0; c < components; ++c) {
     file += banner() + lineEnd();
-    const int name_length = NAME_LENGTHS[static_cast<std::size_t>(below(static_cast<int>(NAME_LENGTHS.size())))];
+    const int name_length =
+        NAME_LENGTHS[static_cast<std::size_t>(below(static_cast<int>(NAME_LENGTHS.size())))];
     file += (below(3) != 0 ? "--" : "") + std::string(static_cast<std::size_t>(name_length), 'n') +
             lineEnd();
     file += (below(8) != 0 ? "--::::::::::" : characters(below(20))) + lineEnd();
     const int lines = below(40) == 0 ? 10002 + below(3) : below(15);
     for (int l = 0; l < lines; ++l) {
       switch (below(12)) {
-        case 0: file += lineEnd(); break;
-        case 1: file += characters(LONG_LENGTHS[static_cast<std::size_t>(below(static_cast<int>(LONG_LENGTHS.size())))]) + lineEnd(); break;
-        case 2: file += banner() + lineEnd(); break;
-        default: file += characters(below(40)) + lineEnd();
+        case 0:
+          file += lineEnd();
+          break;
+        case 1:
+          file += characters(LONG_LENGTHS[static_cast<std::size_t>(
+                      below(static_cast<int>(LONG_LENGTHS.size())))]) +
+                  lineEnd();
+          break;
+        case 2:
+          file += banner() + lineEnd();
+          break;
+        default:
+          file += characters(below(40)) + lineEnd();
       }
     }
   }
   switch (below(6)) {
-    case 0: file += characters(1 + below(30)); break;       // no line end at the end
-    case 1: file.resize(static_cast<std::size_t>(below(static_cast<int>(file.size()) + 1))); break;
-    case 2: file += banner() + lineEnd(); break;             // ends right after a banner
-    case 3: file += banner() + lineEnd() + "--name" + lineEnd(); break;  // after a name line
-    default: break;
+    case 0:
+      file += characters(1 + below(30));
+      break;  // no line end at the end
+    case 1:
+      file.resize(static_cast<std::size_t>(below(static_cast<int>(file.size()) + 1)));
+      break;
+    case 2:
+      file += banner() + lineEnd();
+      break;  // ends right after a banner
+    case 3:
+      file += banner() + lineEnd() + "--name" + lineEnd();
+      break;  // after a name line
+    default:
+      break;
   }
   return file;
 }
@@ -138,8 +164,10 @@ class PiecesTest : public FileFixture {
     const Result plain = run(inOrder());
     for (const std::size_t piece_size : piece_sizes) {
       for (const int threads : thread_counts) {
-        SCOPED_TRACE(testing::Message() << "pieces of " << piece_size << ", " << threads << " threads");
-        const Result split = run(Pieces{.smallest_file = 0, .piece_size = piece_size, .threads = threads});
+        SCOPED_TRACE(testing::Message()
+                     << "pieces of " << piece_size << ", " << threads << " threads");
+        const Result split =
+            run(Pieces{.smallest_file = 0, .piece_size = piece_size, .threads = threads});
         ASSERT_EQ(split.console, plain.console);
         ASSERT_EQ(split.include_file, plain.include_file);
         ASSERT_EQ(split.list, plain.list);
@@ -211,7 +239,8 @@ TEST_F(PiecesTest, ComponentsAcrossManyPieces) {
 TEST_F(PiecesTest, ChecksumOfAnyBytes) {
   std::mt19937 random(128);
   for (int i = 0; i < 20; ++i) {
-    std::string bytes(static_cast<std::size_t>(std::uniform_int_distribution<int>(0, 3000)(random)), ' ');
+    std::string bytes(static_cast<std::size_t>(std::uniform_int_distribution<int>(0, 3000)(random)),
+                      ' ');
     const int high = i % 4 == 0 ? 60 : 3000;
     for (char& c : bytes) {
       const int r = std::uniform_int_distribution<int>(0, high)(random);
@@ -271,17 +300,21 @@ TEST_F(PiecesTest, AFileThatChangedSizeIsWalkedToItsRealEnd) {
   write("p.pag", bytes);
   const platform::Descriptor fd(::open(path("p.pag").c_str(), O_RDONLY));
   const std::string expected = walkOfString(bytes);
-  for (const std::uint64_t seen : {std::uint64_t{1}, std::uint64_t{100}, std::uint64_t{bytes.size() / 2},
-                                   std::uint64_t{bytes.size()}, std::uint64_t{bytes.size() + 500}}) {
+  for (const std::uint64_t seen :
+       {std::uint64_t{1}, std::uint64_t{100}, std::uint64_t{bytes.size() / 2},
+        std::uint64_t{bytes.size()}, std::uint64_t{bytes.size() + 500}}) {
     for (const std::size_t piece_size : {13UL, 50UL, 333UL}) {
       SCOPED_TRACE(testing::Message() << "size seen " << seen << ", pieces of " << piece_size);
       EventLog log;
       walkInPieces(platform::RegularFile{fd.get(), seen},
-                   Pieces{.smallest_file = 0, .piece_size = piece_size, .threads = 3}, log.handler());
+                   Pieces{.smallest_file = 0, .piece_size = piece_size, .threads = 3},
+                   log.handler());
       EXPECT_EQ(log.text(), expected);
       std::int16_t plain = 0;
       plain = lines::addToChecksum(plain, bytes, lines::Forms::PLAIN);
-      EXPECT_EQ(sumInPieces(fd.get(), seen, Pieces{.smallest_file = 0, .piece_size = piece_size, .threads = 3}), plain);
+      EXPECT_EQ(sumInPieces(fd.get(), seen,
+                            Pieces{.smallest_file = 0, .piece_size = piece_size, .threads = 3}),
+                plain);
     }
   }
 }
