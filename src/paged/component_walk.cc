@@ -99,6 +99,19 @@ std::optional<std::uint64_t> walkStartIn(int fd, std::uint64_t begin, std::uint6
 
 // What a worker keeps from one piece to the next.
 struct WorkerTools {
+  WorkerTools() {
+    // The reader's buffer is made at its first read: a read of nothing makes it here.
+    struct NoBytes final : lines::ByteSource {
+      std::size_t readSome(char* /*buffer*/, std::size_t /*capacity*/) override { return 0; }
+    } none;
+    reader.start(none);
+    (void)reader.endOfFile();
+  }
+  WorkerTools(const WorkerTools&) = delete;
+  WorkerTools& operator=(const WorkerTools&) = delete;
+  WorkerTools(WorkerTools&&) = delete;
+  WorkerTools& operator=(WorkerTools&&) = delete;
+
   lines::LineReader reader{WORKER_BUFFER};
   std::unique_ptr<char[]> head = std::make_unique_for_overwrite<char[]>(HEAD_STEP + 2);
   Line line;
@@ -216,9 +229,14 @@ void walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
   const int threads = pieces.workersFor(count);
   const std::size_t slot_count =
       std::min<std::size_t>(count, 2 * static_cast<std::size_t>(threads));
+  // Every buffer is made here, before the workers start: memory that a thread allocates
+  // for itself costs it an arena of its own, which is slow to make and to give back.
   std::vector<PieceWalk> slots(slot_count);
+  for (PieceWalk& walk : slots) walk.stretch.events.reserve(MAX_EVENT_BYTES + 2 * LINE_CAPACITY);
   std::vector<std::unique_ptr<WorkerTools>> tools;
-  for (int worker = 0; worker < threads; ++worker) tools.push_back(std::make_unique<WorkerTools>());
+  for (int worker = 0; worker < threads; ++worker) {
+    tools.push_back(std::make_unique<WorkerTools>());
+  }
   PieceJoin join(file, handle);
   WalkPlace place;
 

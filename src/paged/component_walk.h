@@ -69,6 +69,12 @@ class WalkEvents {
   }
   /// Keeps the first size events.
   void truncate(std::size_t size);
+  /// Makes room for events and names of bytes in all, so that adding them up to there
+  /// allocates nothing.
+  void reserve(std::size_t bytes) {
+    events_.reserve(bytes / sizeof(Event) + 1);
+    names_.reserve(bytes);
+  }
   /// Empties it, keeping the memory for the next stretch.
   void clear() { truncate(0); }
   /// The memory its events and names take.
