@@ -11,7 +11,7 @@ namespace {
 
 // A piece is handed on whole, to the writer thread of a large file or to the system; the
 // buffer holds a piece and the largest reservation beyond it.
-constexpr std::size_t PIECE_SIZE = tuning::pick<std::size_t>(std::size_t{1} << 20, 3001);
+constexpr std::size_t PIECE_SIZE = tuning::pick<std::size_t>(std::size_t{1} << 20, 61);
 constexpr std::size_t WRITE_BUFFER_SIZE = PIECE_SIZE + lines::LineSink::MAX_RESERVE;
 
 }  // namespace
