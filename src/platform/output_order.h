@@ -96,7 +96,7 @@ class OutputOrder {
 
  private:
   struct Mark {
-    std::size_t console_size;    // console text waiting at the start of the stretch
+    std::size_t console_size;     // console text waiting at the start of the stretch
     std::uint64_t file_position;  // bytes given to the file by then
   };
 

@@ -69,7 +69,7 @@ class TextOutput {
   std::size_t piece_size_;
   Writing writing_;
   std::size_t used_ = 0;
-  std::uint64_t handed_on_ = 0;          // bytes before the buffer's
+  std::uint64_t handed_on_ = 0;           // bytes before the buffer's
   std::unique_ptr<WriterThread> writer_;  // after file_: joined before the file closes
 };
 
