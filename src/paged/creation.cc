@@ -24,8 +24,8 @@ void PagedFile::addComponent(const Line& name) {
   output_file_.write(join({"--", name.view()}));
   output_file_.write(DASHED_BANNER);
   {
-    // The header may wait for the count's hand-over: every failure until then has the same
-    // report, and one of the header's bytes takes " Adding " back as if it struck there.
+    // The header's bytes may wait for the count's hand-over, since every failure until then
+    // has the same report; one among them takes " Adding " back, as if it struck before it.
     const platform::OutputOrder::Waiting waiting(console_.order());
     console_.write(" Adding ");
     console_.write(name.view());
