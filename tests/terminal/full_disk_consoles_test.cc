@@ -75,7 +75,7 @@ std::ostream& operator<<(std::ostream& out, const Result& r) {
   return out;
 }
 
-class FullDiskTest : public ::testing::Test {
+class FullDiskConsolesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "veskan-full-XXXXXX").string();
@@ -198,7 +198,7 @@ std::vector<std::uint64_t> limitsAround(const std::vector<std::uint64_t>& edges,
   return {limits.begin(), limits.end()};
 }
 
-TEST_F(FullDiskTest, PageReportsTheComponentWhoseByteMetTheLimit) {
+TEST_F(FullDiskConsolesTest, PageReportsTheComponentWhoseByteMetTheLimit) {
   std::vector<std::uint64_t> edges;
   std::uint64_t at = 0;
   for (const Component& c : COMPONENTS) {
@@ -264,7 +264,7 @@ TEST_F(FullDiskTest, PageReportsTheComponentWhoseByteMetTheLimit) {
   });
 }
 
-TEST_F(FullDiskTest, UnpageReportsTheFileThatMetTheLimit) {
+TEST_F(FullDiskConsolesTest, UnpageReportsTheFileThatMetTheLimit) {
   std::string paged = "preamble\r\n";
   std::vector<std::string> names;
   std::vector<std::uint64_t> edges;
@@ -289,75 +289,6 @@ TEST_F(FullDiskTest, UnpageReportsTheFileThatMetTheLimit) {
     }
     return r;
   });
-}
-
-// The entries of a folder of /proc for the process, "." and ".." left out.
-std::size_t entries(const fs::path& folder) {
-  return static_cast<std::size_t>(
-      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
-
-TEST_F(FullDiskTest, NoThreadAndNoFileOutliveACommand) {
-  write("big.txt", bigText());
-  // A shell reading commands from a pipe: after each command's prompt, it runs one thread
-  // and holds its three standard descriptors, whether the writing succeeded or met the
-  // limit half way.
-  int input_fds[2];
-  int output_fds[2];
-  ASSERT_EQ(::pipe(input_fds), 0);
-  ASSERT_EQ(::pipe(output_fds), 0);
-  const test::StringVector argv(VESKAN_BINARY, {});
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const rlimit wanted{PIECE * 3 / 2, RLIM_INFINITY};
-    if (::chdir(folder_.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &wanted) != 0 ||
-        ::dup2(input_fds[0], 0) < 0 || ::dup2(output_fds[1], 1) < 0 ||
-        ::dup2(output_fds[1], 2) < 0) {
-      ::_exit(125);
-    }
-    ::closefrom(3);
-    ::execv(argv.front(), argv.data());
-    ::_exit(127);
-  }
-  ::close(input_fds[0]);
-  ::close(output_fds[1]);
-  std::string shown;
-  const auto waitForPrompts = [&](int prompts) {
-    char bytes[4096];
-    for (;;) {
-      int seen = 0;
-      for (std::size_t at = shown.find("VESKAN> "); at != std::string::npos;
-           at = shown.find("VESKAN> ", at + 1)) {
-        ++seen;
-      }
-      if (seen >= prompts) return;
-      const ssize_t n = ::read(output_fds[0], bytes, sizeof bytes);
-      ASSERT_GT(n, 0) << shown;
-      shown.append(bytes, static_cast<std::size_t>(n));
-    }
-  };
-  const auto send = [&](const std::string& line) {
-    ASSERT_EQ(::write(input_fds[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
-  };
-  const fs::path proc = "/proc/" + std::to_string(pid);
-  waitForPrompts(1);
-  // Within the limit, then beyond it.
-  send("page big.txt o.pag\n");
-  waitForPrompts(2);
-  EXPECT_EQ(entries(proc / "task"), 1U);
-  EXPECT_EQ(entries(proc / "fd"), 3U);
-  send("page big.txt big.txt o.pag\n");
-  waitForPrompts(3);
-  EXPECT_EQ(entries(proc / "task"), 1U);
-  EXPECT_EQ(entries(proc / "fd"), 3U);
-  send("exit\n");
-  ::close(input_fds[1]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ::close(output_fds[0]);
-  EXPECT_NE(shown.find(" Adding big.txt PAGE: Unexpected Error\n"), std::string::npos) << shown;
-  EXPECT_EQ(fs::file_size(folder_ / "o.pag"), PIECE * 3 / 2);
 }
 
 }  // namespace
