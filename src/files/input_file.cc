@@ -22,6 +22,22 @@ void InputFile::open(std::string_view name) {
   }
 }
 
+void InputFile::startReadingAhead(std::vector<Line> arguments) {
+  if (!ComponentsAhead::worthIt(arguments)) return;
+  ahead_ = std::make_unique<ComponentsAhead>(
+      std::move(arguments), file_.fileSystem().filesOpenForWriting(), ComponentsAhead::readers());
+}
+
+void InputFile::openComponent(int argument, const Line& name) {
+  try {
+    file_.openComponent(name.view(), ahead_ ? ahead_->take(argument, name) : nullptr);
+  } catch (const platform::NameError&) {
+    throw FileNotFound();
+  } catch (const platform::StatusError&) {
+    throw FileAlreadyOpen();
+  }
+}
+
 void InputFile::close() {
   try {
     file_.close();

@@ -12,9 +12,33 @@ void TextInput::open(std::string_view name) {
   reader_.start(*source_);
 }
 
+void TextInput::openComponent(std::string_view name,
+                              std::unique_ptr<platform::FileAhead> ahead) {
+  if (isOpen()) throw platform::StatusError();
+  if (ahead) file_ = file_system_.adoptForReading(name, ahead->descriptor, ahead->stamp);
+  if (!file_.isOpen()) {
+    // Dropped before the open, which then meets every failure as it would have.
+    ahead.reset();
+    file_ = file_system_.openForReading(name);
+  }
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  bool complete = false;
+  off_t rest = file_.sizeAtOpen();
+  if (ahead) {
+    bytes = std::move(ahead->bytes);
+    size = ahead->size;
+    complete = ahead->complete;
+    rest = ahead->stamp.size - static_cast<off_t>(size);
+  }
+  component_source_.emplace(file_.fd(), std::move(bytes), size, complete, rest);
+  reader_.start(*component_source_);
+}
+
 void TextInput::close() {
   if (!isOpen()) throw platform::StatusError();
   source_.reset();
+  component_source_.reset();
   file_.close();
 }
 

@@ -4,12 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "lines/line_reader.h"
 #include "platform/byte_source.h"
 #include "platform/failure.h"
+#include "platform/file_ahead.h"
+#include "platform/file_source.h"
 #include "platform/file_system.h"
 
 namespace veskan {
@@ -26,9 +29,14 @@ class TextInput {
 
   /// Opens an existing file. StatusError when already open; otherwise as FileSystem.
   void open(std::string_view name);
+  /// Opens a component of the page command: as open, but taking over what was read ahead
+  /// under name when it is what an open by name would read now, and reading the rest of a
+  /// large file on a worker.
+  void openComponent(std::string_view name, std::unique_ptr<platform::FileAhead> ahead);
   /// StatusError when not open.
   void close();
   bool isOpen() const { return file_.isOpen(); }
+  const platform::FileSystem& fileSystem() const { return file_system_; }
   /// The next line or piece of a line. StatusError when not open, EndError at the end.
   void read(Line& line) {
     try {
@@ -57,6 +65,7 @@ class TextInput {
   platform::FileSystem& file_system_;
   platform::OpenFile file_;
   std::optional<platform::DescriptorSource> source_;
+  std::optional<platform::FileSource> component_source_;
   lines::LineReader reader_;
 };
 

@@ -95,11 +95,12 @@ class PagedFile {
   /// Walks the open input file by the paged-file reading rules, counting each component's
   /// text lines; prints the no-components line when it finds no banner.
   void readComponents(const Line& paged_file_name, ComponentVisitor& visitor);
-  /// Copies one component file into the open paged file with its header.
-  void addComponent(const Line& name);
+  /// Copies one component file, named by argument number argument, into the open paged
+  /// file with its header.
+  void addComponent(int argument, const Line& name);
   /// Adds the components that an include argument names, up to the first failure, which
   /// it reports; true when it reported one. component_name keeps the last name read.
-  bool addIncludedComponents(const Line& reference, Line& component_name);
+  bool addIncludedComponents(int argument, const Line& reference, Line& component_name);
   /// Prints a failure report: the command's tag, then the message as a line.
   void report(std::string_view tag, std::string_view message);
   /// Closes whatever a command left open.

@@ -37,7 +37,8 @@ struct stat statOf(const Descriptor& descriptor) {
 OpenFile::OpenFile(OpenFile&& other) noexcept
     : file_system_(std::exchange(other.file_system_, nullptr)),
       descriptor_(std::move(other.descriptor_)),
-      entry_(std::exchange(other.entry_, -1)) {}
+      entry_(std::exchange(other.entry_, -1)),
+      size_at_open_(std::exchange(other.size_at_open_, -1)) {}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
@@ -45,6 +46,7 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
     file_system_ = std::exchange(other.file_system_, nullptr);
     descriptor_ = std::move(other.descriptor_);
     entry_ = std::exchange(other.entry_, -1);
+    size_at_open_ = std::exchange(other.size_at_open_, -1);
   }
   return *this;
 }
@@ -60,6 +62,7 @@ void OpenFile::release() {
   if (file_system_ != nullptr && entry_ >= 0) file_system_->withdraw(entry_);
   file_system_ = nullptr;
   entry_ = -1;
+  size_at_open_ = -1;
 }
 
 OpenFile FileSystem::openForReading(std::string_view name) {
@@ -68,7 +71,31 @@ OpenFile FileSystem::openForReading(std::string_view name) {
   if (S_ISDIR(info.st_mode)) throw UseError();
   if (isOpen(info.st_dev, info.st_ino, true)) throw UseError();
   const int entry = enroll(info.st_dev, info.st_ino, false);
-  return OpenFile(*this, std::move(descriptor), entry);
+  return OpenFile(*this, std::move(descriptor), entry, S_ISREG(info.st_mode) ? info.st_size : -1);
+}
+
+// Exact: the open that openForReading would make now succeeds and opens this same file,
+// since this process opened it ahead with the same rights, the name leads to it now, and
+// its stamp, which any change of bytes, size, mode, owner or links moves, is the one it had
+// when its bytes were read. The open-file limit cannot differ: read-ahead runs only with
+// room to spare (canReadAhead).
+OpenFile FileSystem::adoptForReading(std::string_view name, Descriptor& descriptor,
+                                     const FileStamp& stamp) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return {};
+  struct stat info {};
+  if (::stat(std::string(name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  const FileStamp now{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+  if (!(now == stamp) || isOpen(info.st_dev, info.st_ino, true)) return {};
+  const int entry = enroll(info.st_dev, info.st_ino, false);
+  return OpenFile(*this, std::move(descriptor), entry, info.st_size);
+}
+
+std::vector<FileIdentity> FileSystem::filesOpenForWriting() const {
+  std::vector<FileIdentity> identities;
+  for (const Entry& entry : entries_) {
+    if (entry.in_use && entry.writing) identities.push_back({entry.device, entry.inode});
+  }
+  return identities;
 }
 
 OpenFile FileSystem::create(std::string_view name) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/descriptor.h"
+#include "platform/file_ahead.h"
 
 namespace veskan::platform {
 
@@ -28,19 +29,25 @@ class OpenFile {
 
   int fd() const { return descriptor_.get(); }
   bool isOpen() const { return descriptor_.valid(); }
+  /// The size of a regular file when it was opened for reading; -1 for anything else.
+  off_t sizeAtOpen() const { return size_at_open_; }
 
   /// Closes the file; returns the errno of a failed close, 0 on success.
   int close();
 
  private:
   friend class FileSystem;
-  OpenFile(FileSystem& file_system, Descriptor descriptor, int entry)
-      : file_system_(&file_system), descriptor_(std::move(descriptor)), entry_(entry) {}
+  OpenFile(FileSystem& file_system, Descriptor descriptor, int entry, off_t size_at_open = -1)
+      : file_system_(&file_system),
+        descriptor_(std::move(descriptor)),
+        entry_(entry),
+        size_at_open_(size_at_open) {}
   void release();
 
   FileSystem* file_system_ = nullptr;
   Descriptor descriptor_;
   int entry_ = -1;
+  off_t size_at_open_ = -1;
 };
 
 class FileSystem {
@@ -57,6 +64,15 @@ class FileSystem {
   /// name among others), UseError (refused, or open in this run) or DeviceError. Nothing
   /// is truncated before the checks have passed.
   OpenFile create(std::string_view name);
+
+  /// Opens name for reading by taking over the descriptor of a file read ahead, when name
+  /// leads to that file now and it is unchanged since stamp; otherwise returns a closed
+  /// OpenFile and leaves descriptor as it was, and the caller opens name as usual.
+  OpenFile adoptForReading(std::string_view name, Descriptor& descriptor,
+                           const FileStamp& stamp);
+
+  /// The files open for writing, which nothing may read ahead.
+  std::vector<FileIdentity> filesOpenForWriting() const;
 
  private:
   friend class OpenFile;

@@ -1,0 +1,75 @@
+// Reading regular files ahead of their turn, on worker threads. A file is looked at
+// through a path descriptor first, which opens nothing, so a FIFO, a device or a folder is
+// never opened here; only a regular file is then opened for reading, through the path
+// descriptor itself, so the file checked is the file read. Nothing here reads the signal
+// note or touches the FileSystem: both belong to the main thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lines/byte_source.h"
+#include "platform/descriptor.h"
+
+namespace veskan::platform {
+
+/// What a file is and when it last changed: equal stamps mean the same file with the same
+/// bytes, as far as the file system's timestamps tell.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  bool operator==(const FileStamp& other) const;
+};
+
+/// The identity of a file that must never be read ahead.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+};
+
+/// A regular file opened ahead, with its first bytes, read while its stamp stayed the same.
+struct FileAhead {
+  Descriptor descriptor;  ///< positioned after the bytes
+  FileStamp stamp;
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  bool complete = false;  ///< the bytes are the whole file
+};
+
+/// Opens name for reading when it is a regular file that is none of excluded; an invalid
+/// Descriptor for anything else or any failure.
+Descriptor openRegularAhead(const std::string& name, const std::vector<FileIdentity>& excluded,
+                            FileStamp* stamp = nullptr);
+
+/// Opens name as openRegularAhead does and reads at most share bytes of it. Null for
+/// anything that cannot be read ahead, or a file that changed while it was read.
+std::unique_ptr<FileAhead> readAhead(const std::string& name,
+                                     const std::vector<FileIdentity>& excluded,
+                                     std::size_t share);
+
+/// True when this process may read a file through its path descriptor and has room for
+/// extra descriptors beside the most that the sequential work could hold (sequential
+/// opens must fail or succeed as they would without the read-ahead).
+bool canReadAhead(int extra_descriptors);
+
+/// Reads a descriptor on a worker, without looking at the signal note.
+class WorkerDescriptorSource final : public lines::ByteSource {
+ public:
+  explicit WorkerDescriptorSource(int fd) : fd_(fd) {}
+  /// Returns 0 on a read failure as at the end: what is read ahead is only a hint.
+  std::size_t readSome(char* buffer, std::size_t capacity) override;
+
+ private:
+  int fd_;
+};
+
+}  // namespace veskan::platform
