@@ -1,6 +1,7 @@
 #include "files/components_ahead.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "files/include_file.h"
@@ -11,11 +12,12 @@
 namespace veskan {
 namespace {
 
-// How many names may be foreseen at once, and how many bytes of each file are read ahead:
-// together at most four megabytes and WINDOW descriptors.
-constexpr std::size_t WINDOW = tuning::pick<std::size_t>(64, 5);
+// How many bytes of each file are read ahead: with WINDOW files at once, at most four
+// megabytes and WINDOW descriptors.
 constexpr std::size_t SHARE = tuning::pick<std::size_t>(64 * 1024, 2999);
 constexpr int MOST_READERS = tuning::pick(3, 2);
+// How many foreseen names wake the readers: each wake costs a system call or more.
+constexpr std::uint64_t READ_BATCH = tuning::pick<std::uint64_t>(8, 2);
 // The scout's include files are short; it reads them through small buffers.
 constexpr std::size_t SCOUT_BUFFER_SIZE = 4096;
 
@@ -23,32 +25,58 @@ bool isIncludeArgument(const Line& word) {
   return word.length > 0 && word.chars[0] == '@';
 }
 
+constexpr std::uint64_t place(int argument, int count) {
+  return (static_cast<std::uint64_t>(static_cast<unsigned>(argument)) << 32) |
+         static_cast<unsigned>(count);
+}
+
 }  // namespace
+
+// Counted as waiting before the first test, so that a change made after the test finds
+// this side waiting, and notifies under the mutex, which the test holds.
+template <typename Ready>
+void ComponentsAhead::Wakeup::waitUntil(Ready ready) {
+  waiting_.fetch_add(1);
+  if (!ready()) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, ready);
+  }
+  waiting_.fetch_sub(1);
+}
+
+void ComponentsAhead::Wakeup::notify() {
+  if (waiting_.load() == 0) return;
+  { const std::lock_guard lock(mutex_); }
+  changed_.notify_all();
+}
 
 ComponentsAhead::ComponentsAhead(std::vector<Line> arguments,
                                  std::vector<platform::FileIdentity> excluded, int readers)
-    : arguments_(std::move(arguments)), excluded_(std::move(excluded)) {
+    : arguments_(std::move(arguments)),
+      opener_(std::move(excluded)),
+      slots_(std::make_unique<Slot[]>(WINDOW)) {
+  if (!opener_.usable()) {
+    scout_place_ = place(std::numeric_limits<int>::max(), 0);  // nothing will be foreseen
+    return;
+  }
   scout_ = platform::startWorker([this] { scout(); });
   for (int i = 0; i < readers; ++i) readers_.push_back(platform::startWorker([this] { read(); }));
 }
 
 ComponentsAhead::~ComponentsAhead() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-    stopped_ = true;
-  }
-  changed_.notify_all();
-  scout_.join();
+  stopping_ = true;
+  readers_wakeup_.notify();
+  scout_wakeup_.notify();
+  if (scout_.joinable()) scout_.join();
   for (std::jthread& reader : readers_) reader.join();
-  window_.clear();
+  // slots_ goes last, with every descriptor that a slot still holds.
 }
 
 bool ComponentsAhead::worthIt(const std::vector<Line>& arguments) {
   if (platform::usableProcessors() < 2) return false;
-  const bool several = arguments.size() > 1 || std::any_of(arguments.begin(), arguments.end(),
-                                                           isIncludeArgument);
-  // The scout's include levels, the window's files, and each reader's file being opened.
+  const bool several =
+      arguments.size() > 1 || std::any_of(arguments.begin(), arguments.end(), isIncludeArgument);
+  // The scout's include levels, the ring's files, and each reader's file being opened.
   const int descriptors =
       IncludeFile::MAX_LEVELS + static_cast<int>(WINDOW) + 2 * (MOST_READERS + 1);
   return several && platform::canReadAhead(descriptors);
@@ -59,52 +87,89 @@ int ComponentsAhead::readers() {
 }
 
 std::unique_ptr<platform::FileAhead> ComponentsAhead::take(int argument, const Line& name) {
-  std::unique_lock lock(mutex_);
-  while (!window_.empty() && window_.front().argument < argument) dropFront(lock);
-  std::size_t at = 0;
-  while (at < window_.size() && window_[at].argument == argument &&
-         window_[at].name.view() != name.view()) {
-    ++at;
+  index_ = argument == argument_ ? index_ + 1 : 0;
+  argument_ = argument;
+  const std::uint64_t here = place(argument, index_);
+  const auto firstBefore = [&] {
+    if (head_.load() == tail_.load()) return false;
+    const Slot& first = slot(head_.load());
+    return place(first.argument, first.index) < here;
+  };
+  // Names foreseen for earlier places will not come; the scout may then go on.
+  for (;;) {
+    while (firstBefore()) takeFirst();
+    if (scoutPassed(argument, index_)) break;
+    main_wakeup_.waitUntil([&] { return scoutPassed(argument, index_) || firstBefore(); });
   }
-  if (at == window_.size() || window_[at].argument != argument) return nullptr;
-  for (; at > 0; --at) dropFront(lock);
-  Entry& entry = window_.front();
-  if (entry.state == State::READING) {
-    changed_.wait(lock, [&] { return entry.state == State::DONE; });
+  if (head_.load() == tail_.load()) return nullptr;
+  const Slot& first = slot(head_.load());
+  if (first.argument != argument || first.index != index_ || first.name.view() != name.view()) {
+    return nullptr;
   }
-  std::unique_ptr<platform::FileAhead> ahead = std::move(entry.ahead);
-  window_.pop_front();
-  lock.unlock();
-  changed_.notify_all();
+  return takeFirst();
+}
+
+std::unique_ptr<platform::FileAhead> ComponentsAhead::takeFirst() {
+  const std::uint64_t first = head_.load();
+  Slot& taken = slot(first);
+  // Claimed here unless a reader has claimed it already; then its bytes are waited for.
+  std::uint64_t claimed = claimed_.load();
+  while (claimed <= first && !claimed_.compare_exchange_weak(claimed, first + 1)) {
+  }
+  std::unique_ptr<platform::FileAhead> ahead;
+  if (claimed > first) {
+    main_wakeup_.waitUntil([&] { return taken.read.load(); });
+    ahead = std::move(taken.ahead);
+  }
+  head_.store(first + 1);
+  scout_wakeup_.notify();
   return ahead;
 }
 
-void ComponentsAhead::dropFront(std::unique_lock<std::mutex>& lock) {
-  Entry& front = window_.front();
-  changed_.wait(lock, [&] { return front.state != State::READING; });
-  window_.pop_front();
-  changed_.notify_all();
+bool ComponentsAhead::scoutPassed(int argument, int index) const {
+  return scout_place_.load() > place(argument, index);
+}
+
+void ComponentsAhead::scouted(int argument, int count) {
+  scout_place_.store(place(argument, count));
+  main_wakeup_.notify();
 }
 
 bool ComponentsAhead::foresee(int argument, const Line& name) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return stopping_ || window_.size() < WINDOW; });
+  const std::uint64_t last = tail_.load();
+  if (last - head_.load() == WINDOW) {
+    // Woken at half a ring, so that names are foreseen in batches.
+    scout_wakeup_.waitUntil([&] { return stopping_.load() || last - head_.load() <= WINDOW / 2; });
+  }
   if (stopping_) return false;
-  window_.push_back({argument, name, State::WAITING, nullptr});
-  lock.unlock();
-  changed_.notify_all();
+  Slot& next = slot(last);
+  const int count = last == 0 || slot(last - 1).argument != argument ? 0 : slot(last - 1).index + 1;
+  next.argument = argument;
+  next.index = count;
+  next.name = name;
+  next.ahead.reset();
+  next.read.store(false);
+  tail_.store(last + 1);
+  scouted(argument, count + 1);
+  // Readers are woken for a batch of names, or when the ring is full, not for each name.
+  if (last + 1 - claimed_.load() >= READ_BATCH || last + 1 - head_.load() == WINDOW) {
+    readers_wakeup_.notify();
+  }
   return true;
 }
 
 void ComponentsAhead::scout() {
-  for (std::size_t i = 0; i < arguments_.size() && !stopped_; ++i) {
+  for (std::size_t i = 0; i < arguments_.size() && !stopping_; ++i) {
     const int argument = static_cast<int>(i);
     if (isIncludeArgument(arguments_[i])) {
       scoutInclude(argument, arguments_[i]);
     } else if (!foresee(argument, arguments_[i])) {
       return;
     }
+    scouted(argument + 1, 0);
+    readers_wakeup_.notify();
   }
+  scouted(std::numeric_limits<int>::max(), 0);
 }
 
 // The include-file rules of IncludeFile::read, on regular files only. Anything else, or a
@@ -124,14 +189,14 @@ void ComponentsAhead::scoutInclude(int argument, const Line& reference) {
   auto open = [&](const Line& ref) {
     if (levels.size() == static_cast<std::size_t>(IncludeFile::MAX_LEVELS)) return false;
     platform::Descriptor descriptor =
-        platform::openRegularAhead(std::string(IncludeFile::referencedName(ref)), excluded_);
+        opener_.openRegular(std::string(IncludeFile::referencedName(ref)));
     if (!descriptor.valid()) return false;
     levels.push_back(std::make_unique<Level>(std::move(descriptor)));
     return true;
   };
   if (!open(reference)) return;
   Line line;
-  while (!levels.empty() && !stopped_) {
+  while (!levels.empty() && !stopping_) {
     lines::LineReader& reader = levels.back()->reader;
     if (reader.endOfFile()) {
       levels.pop_back();
@@ -152,26 +217,18 @@ void ComponentsAhead::scoutInclude(int argument, const Line& reference) {
 }
 
 void ComponentsAhead::read() {
-  std::unique_lock lock(mutex_);
   for (;;) {
-    Entry* entry = nullptr;
-    changed_.wait(lock, [&] {
-      if (stopping_) return true;
-      const auto waiting = std::find_if(window_.begin(), window_.end(), [](const Entry& e) {
-        return e.state == State::WAITING;
-      });
-      entry = waiting == window_.end() ? nullptr : &*waiting;
-      return entry != nullptr;
-    });
+    std::uint64_t claimed = claimed_.load();
+    while (!stopping_ && claimed < tail_.load()) {
+      if (!claimed_.compare_exchange_weak(claimed, claimed + 1)) continue;
+      Slot& claimed_slot = slot(claimed);
+      claimed_slot.ahead = opener_.read(std::string(claimed_slot.name.view()), SHARE);
+      claimed_slot.read.store(true);
+      main_wakeup_.notify();
+      claimed = claimed_.load();
+    }
     if (stopping_) return;
-    entry->state = State::READING;
-    const std::string name(entry->name.view());
-    lock.unlock();
-    std::unique_ptr<platform::FileAhead> ahead = platform::readAhead(name, excluded_, SHARE);
-    lock.lock();
-    entry->ahead = std::move(ahead);
-    entry->state = State::DONE;
-    changed_.notify_all();
+    readers_wakeup_.waitUntil([&] { return stopping_.load() || claimed_.load() < tail_.load(); });
   }
 }
 

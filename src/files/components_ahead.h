@@ -11,12 +11,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "general/tuning.h"
 #include "platform/file_ahead.h"
 #include "text/line.h"
 
@@ -41,35 +42,67 @@ class ComponentsAhead {
   static int readers();
 
   /// What was read ahead of name, the next component of argument number argument
-  /// (counted from 0), or null. Names foreseen for earlier arguments, or before name in
-  /// this one, will not come any more and are dropped.
+  /// (counted from 0), or null. Waits until the scout has foreseen as far. Names foreseen
+  /// for earlier places will not come any more and are dropped.
   std::unique_ptr<platform::FileAhead> take(int argument, const Line& name);
 
  private:
-  enum class State { WAITING, READING, DONE };
-  struct Entry {
-    int argument;
+  /// A foreseen name and what was read ahead of it.
+  struct Slot {
+    int argument = 0;
+    int index = 0;  // the how-manyth name of its argument
     Line name;
-    State state = State::WAITING;
     std::unique_ptr<platform::FileAhead> ahead;
+    std::atomic<bool> read{false};  // ahead is set, by the reader that claimed the slot
+  };
+  /// Where one side sleeps until another changes what it waits for. Only a side that
+  /// waits costs the other a system call.
+  class Wakeup {
+   public:
+    template <typename Ready>
+    void waitUntil(Ready ready);
+    void notify();
+
+   private:
+    std::atomic<int> waiting_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
   };
 
   void scout();
   void scoutInclude(int argument, const Line& reference);
   /// Adds a foreseen name, waiting for room; false when the work stops.
   bool foresee(int argument, const Line& name);
+  /// The scout has foreseen count names of argument, and every name before them.
+  void scouted(int argument, int count);
+  /// True when the scout has foreseen the name at index of argument, or never will.
+  bool scoutPassed(int argument, int index) const;
   void read();
-  /// Drops the first entry once no reader works on it.
-  void dropFront(std::unique_lock<std::mutex>& lock);
+  Slot& slot(std::uint64_t sequence) { return slots_[sequence % WINDOW]; }
+  /// Frees the first slot, waiting for the reader that claimed it if one did, and returns
+  /// what it read.
+  std::unique_ptr<platform::FileAhead> takeFirst();
+
+  /// How many names may be foreseen at once.
+  static constexpr std::size_t WINDOW = tuning::pick<std::size_t>(64, 5);
 
   const std::vector<Line> arguments_;
-  const std::vector<platform::FileIdentity> excluded_;
+  const platform::AheadOpener opener_;
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Entry> window_;  // foreseen names in order, at most WINDOW
-  bool stopping_ = false;
-  std::atomic<bool> stopped_{false};  // stopping_, for the scout to look at without the lock
+  // A ring of WINDOW slots in order of sequence numbers: the scout fills slot tail_,
+  // readers claim slots from claimed_ on, the main thread takes slot head_.
+  std::unique_ptr<Slot[]> slots_;
+  std::atomic<std::uint64_t> tail_{0};
+  std::atomic<std::uint64_t> claimed_{0};
+  std::atomic<std::uint64_t> head_{0};
+  std::atomic<std::uint64_t> scout_place_{0};  // argument and count, as scouted() tells
+  std::atomic<bool> stopping_{false};
+  Wakeup readers_wakeup_;  // slots to read
+  Wakeup scout_wakeup_;    // room in the ring
+  Wakeup main_wakeup_;     // a slot read, or the scout further on
+
+  int argument_ = -1;  // the main thread's place: argument, and names taken in it
+  int index_ = -1;
 
   std::jthread scout_;
   std::vector<std::jthread> readers_;

@@ -12,10 +12,9 @@ void TextInput::open(std::string_view name) {
   reader_.start(*source_);
 }
 
-void TextInput::openComponent(std::string_view name,
-                              std::unique_ptr<platform::FileAhead> ahead) {
+void TextInput::openComponent(std::string_view name, std::unique_ptr<platform::FileAhead> ahead) {
   if (isOpen()) throw platform::StatusError();
-  if (ahead) file_ = file_system_.adoptForReading(name, ahead->descriptor, ahead->stamp);
+  if (ahead) file_ = file_system_.adoptForReading(name, *ahead);
   if (!file_.isOpen()) {
     // Dropped before the open, which then meets every failure as it would have.
     ahead.reset();

@@ -32,8 +32,7 @@ void PagedFile::addComponent(int argument, const Line& name) {
   input_file_.close();
 }
 
-bool PagedFile::addIncludedComponents(int argument, const Line& reference,
-                                      Line& component_name) {
+bool PagedFile::addIncludedComponents(int argument, const Line& reference, Line& component_name) {
   include_file_.open(reference);  // a failure here ends the whole command
   bool reported = false;
   try {
@@ -73,7 +72,8 @@ CommandOutcome PagedFile::create(int word_count, const LineList& words) {
     output_file_.open(paged_file_name);
     // Read ahead only now: the paged file exists, so it is among the files never read ahead.
     std::vector<Line> arguments;
-    for (node = words.get(); node != nullptr && arguments.size() + 2 < static_cast<std::size_t>(word_count);
+    for (node = words.get();
+         node != nullptr && arguments.size() + 2 < static_cast<std::size_t>(word_count);
          node = node->next.get()) {
       arguments.push_back(node->item);
     }

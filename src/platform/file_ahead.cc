@@ -37,13 +37,6 @@ Descriptor openRetrying(const char* name, int flags) {
   }
 }
 
-bool statOf(int fd, FileStamp& stamp) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return false;
-  stamp = stampOf(info);
-  return true;
-}
-
 }  // namespace
 
 bool FileStamp::operator==(const FileStamp& other) const {
@@ -51,55 +44,58 @@ bool FileStamp::operator==(const FileStamp& other) const {
          sameTime(modified, other.modified) && sameTime(changed, other.changed);
 }
 
-Descriptor openRegularAhead(const std::string& name, const std::vector<FileIdentity>& excluded,
-                            FileStamp* stamp) {
+AheadOpener::AheadOpener(std::vector<FileIdentity> excluded)
+    : excluded_(std::move(excluded)),
+      descriptors_(openRetrying("/proc/self/fd", O_PATH | O_DIRECTORY)) {}
+
+Descriptor AheadOpener::openRegular(const std::string& name, FileStamp* stamp) const {
+  if (!usable()) return {};
   // A path descriptor opens nothing: a FIFO's writer is not released, a device not started.
   const Descriptor path = openRetrying(name.c_str(), O_PATH);
   if (!path.valid()) return {};
   struct stat info {};
-  if (::fstat(path.get(), &info) != 0 || !S_ISREG(info.st_mode) || excludedFile(info, excluded)) {
+  if (::fstat(path.get(), &info) != 0 || !S_ISREG(info.st_mode) || excludedFile(info, excluded_)) {
     return {};
   }
-  // Opened through the path descriptor, so no other file can take the name's place between
-  // the check and the open.
-  const std::string through = "/proc/self/fd/" + std::to_string(path.get());
-  Descriptor file = openRetrying(through.c_str(), O_RDONLY | O_NOCTTY);
-  if (!file.valid()) return {};
-  struct stat opened {};
-  if (::fstat(file.get(), &opened) != 0 || opened.st_dev != info.st_dev ||
-      opened.st_ino != info.st_ino) {
-    return {};
+  // Opened through the path descriptor, which stays the file checked: no other file can
+  // take the name's place between the check and the open.
+  const std::string number = std::to_string(path.get());
+  Descriptor file;
+  for (;;) {
+    file =
+        Descriptor(::openat(descriptors_.get(), number.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (file.valid() || errno != EINTR) break;
   }
-  if (stamp != nullptr) *stamp = stampOf(opened);
+  if (file.valid() && stamp != nullptr) *stamp = stampOf(info);
   return file;
 }
 
-std::unique_ptr<FileAhead> readAhead(const std::string& name,
-                                     const std::vector<FileIdentity>& excluded,
-                                     std::size_t share) {
+// The stamp is taken before the bytes are read, so any change while or after they are
+// read moves the stamp away from the one kept, and the bytes are dropped at their turn.
+std::unique_ptr<FileAhead> AheadOpener::read(const std::string& name, std::size_t share) const {
   auto ahead = std::make_unique<FileAhead>();
-  ahead->descriptor = openRegularAhead(name, excluded, &ahead->stamp);
+  ahead->descriptor = openRegular(name, &ahead->stamp);
   if (!ahead->descriptor.valid()) return nullptr;
-  // One byte more than the size shows the end without a further read when the file has
-  // not grown.
-  const std::size_t wanted =
-      std::min(share, static_cast<std::size_t>(std::max<off_t>(ahead->stamp.size, 0)) + 1);
+  const auto size = static_cast<std::size_t>(std::max<off_t>(ahead->stamp.size, 0));
+  // One byte more than the size tells a file that has grown since its stamp.
+  const std::size_t wanted = std::min(share, size + 1);
   ahead->bytes = std::make_unique_for_overwrite<char[]>(wanted);
   while (ahead->size < wanted) {
-    const ssize_t n = ::read(ahead->descriptor.get(), ahead->bytes.get() + ahead->size,
-                             wanted - ahead->size);
+    const ssize_t n =
+        ::read(ahead->descriptor.get(), ahead->bytes.get() + ahead->size, wanted - ahead->size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return nullptr;
-    if (n == 0) {
-      ahead->complete = true;
-      break;
-    }
+    if (n == 0) break;
     ahead->size += static_cast<std::size_t>(n);
+    // All the bytes the stamp tells of: the whole file, as long as the stamp holds.
+    if (ahead->size == size) break;
   }
-  // Bytes read while the file changed are of no use.
-  FileStamp after;
-  if (!statOf(ahead->descriptor.get(), after) || !(after == ahead->stamp)) return nullptr;
-  if (ahead->complete && ahead->size != static_cast<std::size_t>(after.size)) return nullptr;
+  if (ahead->size == size) {
+    ahead->complete = true;
+    ahead->descriptor.close();
+  } else if (ahead->size < size) {
+    return nullptr;  // shrunk while it was read
+  }
   return ahead;
 }
 

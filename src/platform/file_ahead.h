@@ -36,25 +36,37 @@ struct FileIdentity {
   ino_t inode;
 };
 
-/// A regular file opened ahead, with its first bytes, read while its stamp stayed the same.
+/// A regular file opened ahead, with its first bytes, as they were at its stamp if the stamp
+/// still holds.
 struct FileAhead {
-  Descriptor descriptor;  ///< positioned after the bytes
+  Descriptor descriptor;  ///< positioned after the bytes; closed when complete
   FileStamp stamp;
   std::unique_ptr<char[]> bytes;
   std::size_t size = 0;
   bool complete = false;  ///< the bytes are the whole file
 };
 
-/// Opens name for reading when it is a regular file that is none of excluded; an invalid
-/// Descriptor for anything else or any failure.
-Descriptor openRegularAhead(const std::string& name, const std::vector<FileIdentity>& excluded,
-                            FileStamp* stamp = nullptr);
+/// Opens files ahead for reading, never one with an identity it was told to exclude. Its
+/// operations may run on several threads at once.
+class AheadOpener {
+ public:
+  explicit AheadOpener(std::vector<FileIdentity> excluded);
+  AheadOpener(const AheadOpener&) = delete;
+  AheadOpener& operator=(const AheadOpener&) = delete;
 
-/// Opens name as openRegularAhead does and reads at most share bytes of it. Null for
-/// anything that cannot be read ahead, or a file that changed while it was read.
-std::unique_ptr<FileAhead> readAhead(const std::string& name,
-                                     const std::vector<FileIdentity>& excluded,
-                                     std::size_t share);
+  /// False without a folder of the process's descriptors (/proc): then nothing is opened.
+  bool usable() const { return descriptors_.valid(); }
+  /// Opens name for reading when it is a regular file that is none of excluded; an invalid
+  /// Descriptor for anything else or any failure.
+  Descriptor openRegular(const std::string& name, FileStamp* stamp = nullptr) const;
+  /// Opens name as openRegular does and reads at most share bytes of it. Null for anything
+  /// that cannot be read ahead.
+  std::unique_ptr<FileAhead> read(const std::string& name, std::size_t share) const;
+
+ private:
+  std::vector<FileIdentity> excluded_;
+  Descriptor descriptors_;  // the folder of this process's descriptors
+};
 
 /// True when this process may read a file through its path descriptor and has room for
 /// extra descriptors beside the most that the sequential work could hold (sequential

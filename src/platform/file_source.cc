@@ -62,9 +62,12 @@ std::size_t FileSource::readSome(char* buffer, std::size_t capacity) {
   }
   if (complete_) return 0;
   if (worker_.joinable()) return takeFromRing(buffer, capacity);
-  const ssize_t n = readRetrying(fd_, buffer, capacity);
-  if (n < 0) throw DeviceError(errno);
-  return static_cast<std::size_t>(n);
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, capacity);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) throw DeviceError(errno);
+    throwIfInterrupted();  // a signal ends a read that waits, as it does for DescriptorSource
+  }
 }
 
 std::size_t FileSource::takeFromRing(char* buffer, std::size_t capacity) {

@@ -38,7 +38,8 @@ OpenFile::OpenFile(OpenFile&& other) noexcept
     : file_system_(std::exchange(other.file_system_, nullptr)),
       descriptor_(std::move(other.descriptor_)),
       entry_(std::exchange(other.entry_, -1)),
-      size_at_open_(std::exchange(other.size_at_open_, -1)) {}
+      size_at_open_(std::exchange(other.size_at_open_, -1)),
+      whole_in_memory_(std::exchange(other.whole_in_memory_, false)) {}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
@@ -47,6 +48,7 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
     descriptor_ = std::move(other.descriptor_);
     entry_ = std::exchange(other.entry_, -1);
     size_at_open_ = std::exchange(other.size_at_open_, -1);
+    whole_in_memory_ = std::exchange(other.whole_in_memory_, false);
   }
   return *this;
 }
@@ -63,6 +65,7 @@ void OpenFile::release() {
   file_system_ = nullptr;
   entry_ = -1;
   size_at_open_ = -1;
+  whole_in_memory_ = false;
 }
 
 OpenFile FileSystem::openForReading(std::string_view name) {
@@ -79,15 +82,14 @@ OpenFile FileSystem::openForReading(std::string_view name) {
 // its stamp, which any change of bytes, size, mode, owner or links moves, is the one it had
 // when its bytes were read. The open-file limit cannot differ: read-ahead runs only with
 // room to spare (canReadAhead).
-OpenFile FileSystem::adoptForReading(std::string_view name, Descriptor& descriptor,
-                                     const FileStamp& stamp) {
+OpenFile FileSystem::adoptForReading(std::string_view name, FileAhead& ahead) {
   if (name.empty() || name.find('\0') != std::string_view::npos) return {};
   struct stat info {};
   if (::stat(std::string(name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
   const FileStamp now{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-  if (!(now == stamp) || isOpen(info.st_dev, info.st_ino, true)) return {};
+  if (!(now == ahead.stamp) || isOpen(info.st_dev, info.st_ino, true)) return {};
   const int entry = enroll(info.st_dev, info.st_ino, false);
-  return OpenFile(*this, std::move(descriptor), entry, info.st_size);
+  return OpenFile(*this, std::move(ahead.descriptor), entry, info.st_size);
 }
 
 std::vector<FileIdentity> FileSystem::filesOpenForWriting() const {

@@ -27,8 +27,9 @@ class OpenFile {
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile() { release(); }
 
+  /// -1 for a file read ahead in full, which needs no descriptor any more.
   int fd() const { return descriptor_.get(); }
-  bool isOpen() const { return descriptor_.valid(); }
+  bool isOpen() const { return descriptor_.valid() || whole_in_memory_; }
   /// The size of a regular file when it was opened for reading; -1 for anything else.
   off_t sizeAtOpen() const { return size_at_open_; }
 
@@ -41,13 +42,15 @@ class OpenFile {
       : file_system_(&file_system),
         descriptor_(std::move(descriptor)),
         entry_(entry),
-        size_at_open_(size_at_open) {}
+        size_at_open_(size_at_open),
+        whole_in_memory_(!descriptor_.valid()) {}
   void release();
 
   FileSystem* file_system_ = nullptr;
   Descriptor descriptor_;
   int entry_ = -1;
   off_t size_at_open_ = -1;
+  bool whole_in_memory_ = false;
 };
 
 class FileSystem {
@@ -65,11 +68,11 @@ class FileSystem {
   /// is truncated before the checks have passed.
   OpenFile create(std::string_view name);
 
-  /// Opens name for reading by taking over the descriptor of a file read ahead, when name
-  /// leads to that file now and it is unchanged since stamp; otherwise returns a closed
-  /// OpenFile and leaves descriptor as it was, and the caller opens name as usual.
-  OpenFile adoptForReading(std::string_view name, Descriptor& descriptor,
-                           const FileStamp& stamp);
+  /// Opens name for reading as the file read ahead, taking over its descriptor (none when
+  /// it was read in full), when name leads to that file now and it is unchanged since its
+  /// stamp; otherwise returns a closed OpenFile and leaves ahead as it was, and the caller
+  /// opens name as usual.
+  OpenFile adoptForReading(std::string_view name, FileAhead& ahead);
 
   /// The files open for writing, which nothing may read ahead.
   std::vector<FileIdentity> filesOpenForWriting() const;
