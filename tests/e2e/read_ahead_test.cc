@@ -194,9 +194,10 @@ TEST(ReadAheadTest, LaterFilesChangedWhileAnEarlierFifoWaits) {
   }
   writeFile(work / "g.txt", "g\n");
   ASSERT_EQ(::mkfifo((work / "f.fifo").c_str(), 0600), 0);
-  ReadWatch watch(work, {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
+  // The first four fit the read-ahead of any build; e.txt may wait for its turn.
+  ReadWatch watch(work, {"d.txt", "a.txt", "b.txt", "c.txt"});
   Running veskan(
-      work, {"page", "f.fifo", "@a.inc", "@b.inc", "@c.inc", "@d.inc", "@e.inc", "g.txt", "o"});
+      work, {"page", "f.fifo", "@d.inc", "@a.inc", "@b.inc", "@c.inc", "@e.inc", "g.txt", "o"});
   const bool read_ahead = watch.wait();
   if (severalProcessors()) {
     EXPECT_TRUE(read_ahead);
@@ -215,14 +216,14 @@ TEST(ReadAheadTest, LaterFilesChangedWhileAnEarlierFifoWaits) {
   EXPECT_EQ(veskan.finish(), 1);
   EXPECT_EQ(veskan.output,
             " Adding f.fifo -- 1 Lines\n"
+            " Adding d.txt -- 1 Lines\n"
             " File a.txt not Found\n"
             " Unexpected Error During Processing of Component File b.txt\n"
             " Adding c.txt -- 1 Lines\n"
-            " Adding d.txt -- 1 Lines\n"
             " Unexpected Error During Processing of Component File e.txt\n"
             " Adding g.txt -- 1 Lines\n");
-  EXPECT_EQ(readAll(work / "o"), component("f.fifo", {"from f"}) + component("c.txt", {"from c"}) +
-                                     component("d.txt", {"new d"}) + component("g.txt", {"g"}));
+  EXPECT_EQ(readAll(work / "o"), component("f.fifo", {"from f"}) + component("d.txt", {"new d"}) +
+                                     component("c.txt", {"from c"}) + component("g.txt", {"g"}));
 }
 
 TEST(ReadAheadTest, TheCommandEndsWithNoThreadAndNoFileLeft) {
@@ -237,12 +238,17 @@ TEST(ReadAheadTest, TheCommandEndsWithNoThreadAndNoFileLeft) {
   Running veskan(work, {});
   ASSERT_TRUE(veskan.readUntil(START));
   const fs::path proc = fs::path("/proc") / std::to_string(veskan.pid());
+  // Counted at the prompt after a first command: a sanitizer's runtime may start a thread
+  // of its own with the first thread, and hold descriptors.
+  veskan.type("page f0 f1 o0\n");
+  ASSERT_TRUE(veskan.readUntil(" Adding f1 -- 1500 Lines\n" + PROMPT));
   const std::size_t descriptors = entries(proc / "fd");
+  const std::size_t threads = entries(proc / "task");
   // A missing component named directly ends the command while later ones are read ahead.
   veskan.type("page f0 @l.inc missing f1 @l.inc o1\n");
   ASSERT_TRUE(veskan.readUntil(" PAGE: Unexpected Error\n" + PROMPT));
   EXPECT_EQ(entries(proc / "fd"), descriptors);
-  EXPECT_EQ(entries(proc / "task"), 1U);
+  EXPECT_EQ(entries(proc / "task"), threads);
   // Ctrl-C while the command waits for a FIFO, with the components after it read ahead:
   // the command ends at once, and with input that is no terminal, the program too.
   ReadWatch watch(work, {"f1", "f2"});
