@@ -12,9 +12,9 @@
 namespace veskan {
 namespace {
 
-// How many bytes of each file are read ahead: with WINDOW files at once, at most four
+// How many bytes of each file are read ahead: with WINDOW files at once, at most two
 // megabytes and WINDOW descriptors.
-constexpr std::size_t SHARE = tuning::pick<std::size_t>(64 * 1024, 2999);
+constexpr std::size_t SHARE = tuning::pick<std::size_t>(32 * 1024, 2999);
 constexpr int MOST_READERS = tuning::pick(3, 2);
 // How many foreseen names wake the readers: each wake costs a system call or more.
 constexpr std::uint64_t READ_BATCH = tuning::pick<std::uint64_t>(8, 2);
@@ -122,7 +122,8 @@ std::unique_ptr<platform::FileAhead> ComponentsAhead::takeFirst() {
     ahead = std::move(taken.ahead);
   }
   head_.store(first + 1);
-  scout_wakeup_.notify();
+  // The scout waits for half a ring of room; waking it for less would cost a wake-up per file.
+  if (tail_.load() - (first + 1) <= WINDOW / 2) scout_wakeup_.notify();
   return ahead;
 }
 
