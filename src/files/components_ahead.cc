@@ -59,8 +59,19 @@ ComponentsAhead::ComponentsAhead(std::vector<Line> arguments,
     scout_place_ = place(std::numeric_limits<int>::max(), 0);  // nothing will be foreseen
     return;
   }
-  scout_ = platform::startWorker([this] { scout(); });
-  for (int i = 0; i < readers; ++i) readers_.push_back(platform::startWorker([this] { read(); }));
+  // Threads that cannot be started leave less read ahead, never a failure: without a
+  // scout nothing is foreseen, and the main thread takes every name that no reader took.
+  readers_.reserve(static_cast<std::size_t>(readers));
+  try {
+    scout_ = platform::startWorker([this] { scout(); });
+  } catch (const std::exception&) {
+    scout_place_ = place(std::numeric_limits<int>::max(), 0);
+    return;
+  }
+  try {
+    for (int i = 0; i < readers; ++i) readers_.push_back(platform::startWorker([this] { read(); }));
+  } catch (const std::exception&) {
+  }
 }
 
 ComponentsAhead::~ComponentsAhead() {
@@ -160,6 +171,16 @@ bool ComponentsAhead::foresee(int argument, const Line& name) {
 }
 
 void ComponentsAhead::scout() {
+  try {
+    foreseeAll();
+  } catch (const std::exception&) {
+    // Out of memory: the names not foreseen yet are read at their turn.
+  }
+  scouted(std::numeric_limits<int>::max(), 0);
+  readers_wakeup_.notify();
+}
+
+void ComponentsAhead::foreseeAll() {
   for (std::size_t i = 0; i < arguments_.size() && !stopping_; ++i) {
     const int argument = static_cast<int>(i);
     if (isIncludeArgument(arguments_[i])) {
@@ -170,7 +191,6 @@ void ComponentsAhead::scout() {
     scouted(argument + 1, 0);
     readers_wakeup_.notify();
   }
-  scouted(std::numeric_limits<int>::max(), 0);
 }
 
 // The include-file rules of IncludeFile::read, on regular files only. Anything else, or a
@@ -223,7 +243,11 @@ void ComponentsAhead::read() {
     while (!stopping_ && claimed < tail_.load()) {
       if (!claimed_.compare_exchange_weak(claimed, claimed + 1)) continue;
       Slot& claimed_slot = slot(claimed);
-      claimed_slot.ahead = opener_.read(std::string(claimed_slot.name.view()), SHARE);
+      try {
+        claimed_slot.ahead = opener_.read(std::string(claimed_slot.name.view()), SHARE);
+      } catch (const std::exception&) {
+        // Out of memory: this file is read at its turn.
+      }
       claimed_slot.read.store(true);
       main_wakeup_.notify();
       claimed = claimed_.load();

@@ -70,6 +70,7 @@ class ComponentsAhead {
   };
 
   void scout();
+  void foreseeAll();
   void scoutInclude(int argument, const Line& reference);
   /// Adds a foreseen name, waiting for room; false when the work stops.
   bool foresee(int argument, const Line& name);

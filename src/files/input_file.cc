@@ -1,5 +1,7 @@
 #include "files/input_file.h"
 
+#include <new>
+
 #include "platform/failure.h"
 
 namespace veskan {
@@ -24,8 +26,12 @@ void InputFile::open(std::string_view name) {
 
 void InputFile::startReadingAhead(std::vector<Line> arguments) {
   if (!ComponentsAhead::worthIt(arguments)) return;
-  ahead_ = std::make_unique<ComponentsAhead>(
-      std::move(arguments), file_.fileSystem().filesOpenForWriting(), ComponentsAhead::readers());
+  try {
+    ahead_ = std::make_unique<ComponentsAhead>(
+        std::move(arguments), file_.fileSystem().filesOpenForWriting(), ComponentsAhead::readers());
+  } catch (const std::bad_alloc&) {
+    // Reading ahead is only a help; without memory for it, the work goes on as ever.
+  }
 }
 
 void InputFile::openComponent(int argument, const Line& name) {

@@ -35,11 +35,16 @@ FileSource::FileSource(int fd, std::unique_ptr<char[]> bytes, std::size_t size, 
       usableProcessors() < 2) {
     return;
   }
-  for (std::size_t i = 0; i < RING_BUFFERS; ++i) {
-    ring_.push_back(std::make_unique_for_overwrite<char[]>(RING_BUFFER_SIZE));
+  // Without memory or a thread for the ring, the rest is read directly.
+  try {
+    for (std::size_t i = 0; i < RING_BUFFERS; ++i) {
+      ring_.push_back(std::make_unique_for_overwrite<char[]>(RING_BUFFER_SIZE));
+    }
+    lengths_.assign(RING_BUFFERS, 0);
+    worker_ = startWorker([this] { fillRing(); });
+  } catch (const std::exception&) {
+    ring_.clear();
   }
-  lengths_.assign(RING_BUFFERS, 0);
-  worker_ = startWorker([this] { fillRing(); });
 }
 
 FileSource::~FileSource() {
