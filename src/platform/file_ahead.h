@@ -15,6 +15,7 @@
 
 #include "lines/byte_source.h"
 #include "platform/descriptor.h"
+#include "platform/file_system.h"
 
 namespace veskan::platform {
 
@@ -28,12 +29,6 @@ struct FileStamp {
   timespec changed{};
 
   bool operator==(const FileStamp& other) const;
-};
-
-/// The identity of a file that must never be read ahead.
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
 };
 
 /// A regular file opened ahead, with its first bytes, as they were at its stamp if the stamp

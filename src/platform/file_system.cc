@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "platform/file_ahead.h"
 
 namespace veskan::platform {
 namespace {
@@ -95,7 +96,7 @@ OpenFile FileSystem::adoptForReading(std::string_view name, FileAhead& ahead) {
 std::vector<FileIdentity> FileSystem::filesOpenForWriting() const {
   std::vector<FileIdentity> identities;
   for (const Entry& entry : entries_) {
-    if (entry.in_use && entry.writing) identities.push_back({entry.device, entry.inode});
+    if (entry.in_use && entry.writing) identities.push_back({entry.device, entry.inode, false});
   }
   return identities;
 }

@@ -10,11 +10,19 @@
 #include <vector>
 
 #include "platform/descriptor.h"
-#include "platform/file_ahead.h"
 
 namespace veskan::platform {
 
 class FileSystem;
+struct FileAhead;
+
+/// Which file a descriptor stands for, as the system names it, and whether it is a regular
+/// file.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool regular = false;
+};
 
 /// A file opened through a FileSystem: its descriptor and its entry in the table of open
 /// files, both released when the object goes away.
@@ -38,6 +46,15 @@ class OpenFile {
 
  private:
   friend class FileSystem;
+struct FileAhead;
+
+/// Which file a descriptor stands for, as the system names it, and whether it is a regular
+/// file.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool regular = false;
+};
   OpenFile(FileSystem& file_system, Descriptor descriptor, int entry, off_t size_at_open = -1)
       : file_system_(&file_system),
         descriptor_(std::move(descriptor)),
