@@ -1,114 +1,184 @@
-"""Turns the hyperfine results and peak-memory figures of bench/run.sh into Markdown."""
+"""Turns the hyperfine results and peak-memory figures of bench/run.sh into Markdown.
+
+report.py WORK CORES [BASE]: WORK holds json/ and memory.tsv; BASE names the revision whose
+build was timed as "today", if one was.
+"""
 import json
+import re
 import pathlib
 import platform
 import statistics
 import sys
 
 work = pathlib.Path(sys.argv[1])
-cores = sys.argv[2]
+cores = int(sys.argv[2])
+base = sys.argv[3] if len(sys.argv) > 3 else ""
+MEMORY_LIMIT_MIB = 16
 
-TITLES = {
-    "page-many": "page: 5000 files, 40 MB",
-    "page-half": "page: 2500 files, 20 MB",
-    "page-big": "page: one file, 200 MB",
-    "page-big-new": "page: one file, 200 MB, into a new file each time",
-    "page-big-half": "page: one file, 100 MB",
-    "unpage-flat": "unpage: 5000 components into one folder",
-    "list-many": "list: 5000 components, 40 MB",
-    "list-big": "list: one component, 200 MB",
-    "list-big-half": "list: one component, 100 MB",
-    "check-big": "check: 200 MB",
-    "check-big-half": "check: 100 MB",
+# name: title, peer, target ratio (VESKAN's median over the peer's)
+TARGETS = {
+    "page-many": ("page, 5,000 files (40 MB)", "tar cf", 0.5),
+    "page-big-new": ("page, one 200 MB file into a new file", "cat into a new file", 1.2),
+    "page-big": ("page, one 200 MB file over an old one", "cat over an old one", 1.2),
+    "unpage-flat": ("unpage, 5,000 files into one folder", "tar xf", 0.7),
+    "list-big": ("list, 200 MB", "wc -l", 0.5),
+    "list-many": ("list, 5,000 components (40 MB)", "tar tf", 0.3),
+    "check-big": ("check, 200 MB", "cksum", 0.4),
+    "startup": ("start-up, `veskan exit`", "today's `veskan exit`", 1.0),
 }
 
 
 def load(name):
-    """Each command of a pair and the median of its runs over every round, or None."""
+    """Each command of a set, by its name, and all its run times over every round; or None."""
     rounds = sorted((work / "json").glob(f"{name}.*.json"))
     if not rounds:
         return None
-    commands = []
-    times = []
+    times = {}
     for path in rounds:
-        for i, result in enumerate(json.loads(path.read_text())["results"]):
-            if i == len(commands):
-                commands.append(result["command"])
-                times.append([])
-            times[i].extend(result["times"])
-    return [(command, statistics.median(t)) for command, t in zip(commands, times)]
+        for result in json.loads(path.read_text())["results"]:
+            times.setdefault(result["command"], []).extend(result["times"])
+    return times
+
+
+def ms(seconds):
+    return f"{seconds * 1000:.1f} ms" if seconds < 0.01 else f"{seconds * 1000:.0f} ms"
 
 
 def short(command):
-    command = command.replace(str(work) + "/", "")
-    if "veskan" in command:
-        return "veskan " + command.split("veskan ", 1)[1]
-    return command
+    """The command as typed in the corpus folder, with veskan by its name alone."""
+    return re.sub(r"\S*/veskan\b", "veskan", command.replace(str(work) + "/", ""))
 
 
 out = ["# Benchmarks", ""]
 out.append(
-    f"Measured by `bench/run.sh` on one machine: {cores} cores, {platform.machine()}, "
-    "warm page cache, release build. Each pair is timed by hyperfine in rounds (three of "
-    "ten runs by default), one round after the other; the figure is the median of all "
-    "runs, and the "
-    "ratio is VESKAN's median over the peer's (below 1 means VESKAN is faster). The machine "
-    "is a shared virtual machine whose load changes from minute to minute: whole runs of "
-    "this script differ by up to a fifth."
+    f"Measured by `bench/run.sh` on one machine: `nproc` {cores}, {platform.machine()}, warm "
+    "page cache, release build. Every set of commands is timed by hyperfine in rounds, one "
+    "round after the other and every command of the set once per round in turn, so that a "
+    "change in the load of this shared virtual machine falls on all of them alike; a figure "
+    "is the median of all runs of a command, and a ratio is VESKAN's median over the other's "
+    "(below 1: VESKAN is faster). Whole runs of this script differ by up to a fifth."
+    + (f" \"Today\" is the release build of `{base}`, timed in the same run." if base else "")
 )
 out.append("")
-for name, title in TITLES.items():
-    results = load(name)
-    if results is None:
-        continue
-    ours = results[0][1]
-    out.append(f"## {title}")
-    out.append("")
-    out.append("| command | median | ratio |")
-    out.append("|---|---:|---:|")
-    for i, (command, median) in enumerate(results):
-        ratio = "" if i == 0 else f"{ours / median:.2f}"
-        out.append(f"| `{short(command)}` | {median * 1000:.0f} ms | {ratio} |")
-    out.append("")
 
-# The targets, each VESKAN's median over one peer's, measured in this same run.
-TARGETS = [
-    ("page-many", 1, 1.0, "page no slower than tar cf, 5000 files"),
-    ("page-big", 1, 1.5, "page within 1.5x of cat, 200 MB"),
-    ("unpage-flat", 1, 1.0, "unpage no slower than tar xf, 5000 files"),
-    ("list-big", 1, 1.5, "list within 1.5x of wc -l, 200 MB"),
-    ("check-big", 1, 1.0, "check no slower than cksum, 200 MB"),
-]
 out.append("## Targets")
 out.append("")
-out.append("| target | ratio | met |")
-out.append("|---|---:|---|")
-for name, peer, limit, title in TARGETS:
-    results = load(name)
-    if results is None:
+out.append("| row | runs | VESKAN | peer | ratio | target | met |")
+out.append("|---|---:|---:|---:|---:|---:|---|")
+details = []
+for name, (title, peer, target) in TARGETS.items():
+    times = load(name)
+    if times is None or len(times) < 2:
         continue
-    ratio = results[0][1] / results[peer][1]
-    out.append(f"| {title} | {ratio:.2f} | {'yes' if ratio <= limit else 'no'} |")
+    (ours_command, ours), (peer_command, theirs) = list(times.items())[:2]
+    ratio = statistics.median(ours) / statistics.median(theirs)
+    out.append(
+        f"| {title} vs {peer} | {min(len(ours), len(theirs))} | {ms(statistics.median(ours))} "
+        f"| {ms(statistics.median(theirs))} | {ratio:.2f} | ≤ {target} "
+        f"| {'yes' if ratio <= target else 'no'} |"
+    )
+    details.append(f"- {title}: `{short(ours_command)}` against `{short(peer_command)}`")
+
+
+def scaling():
+    """The scaling table and the two-core target: rows, and the lines of the target table."""
+    table, two_core = [], []
+    header = None
+    for name, (title, _, _) in TARGETS.items():
+        times = load(f"scale-{name}")
+        if times is None:
+            continue
+        if header is None:
+            header = list(times)
+        medians = {k: statistics.median(v) for k, v in times.items()}
+        table.append(f"| {title} | " + " | ".join(ms(medians[k]) for k in header if k in medians) + " |")
+        if "today 1" in medians and "2" in medians:
+            ratio = medians["2"] / medians["today 1"]
+            two_core.append(
+                f"| {title} | {ms(medians['today 1'])} | {ms(medians['2'])} | {ratio:.2f} "
+                f"| {'yes' if ratio <= 1.0 else 'no'} |"
+            )
+    return header, table, two_core
+
+
+header, table, two_core = scaling()
+if two_core:
+    out.append("")
+    out.append(
+        "On 2 cores every row should be no slower than today's build on one core (from the "
+        "scaling runs below, both under taskset):"
+    )
+    out.append("")
+    out.append("| row | today, 1 core | 2 cores | ratio | met |")
+    out.append("|---|---:|---:|---:|---|")
+    out.extend(two_core)
 out.append("")
-out.append(
-    "Where the time goes: lines that need no special handling are taken in runs, 64 bytes "
-    "at a time with AVX2, with no work per line; page and unpage then write them with CR LF "
-    "ends the same way, and check sums the raw bytes 32 at a time. What is left is the "
-    "system's copying: `cat` here uses copy_file_range, so its bytes never leave the "
-    "kernel, while page reads each byte, puts a carriage return before each line feed and "
-    "writes it back, and `wc -l` only counts line feeds where list also has to rule out "
-    "banners, form feeds, stray carriage returns and long lines. Replacing a file costs "
-    "both sides the same truncation. System calls are few: one read or write per 128 KiB, "
-    "and per component file an open, a status query, one or two writes and a close. Cost "
-    "grows linearly: compare each table's two sizes."
-)
+out.append("The commands:")
 out.append("")
-out.append("## Peak memory")
+out.extend(details)
 out.append("")
-out.append("| run | maximum resident set |")
-out.append("|---|---:|")
-for line in (work / "memory.tsv").read_text().splitlines():
-    label, kib = line.split("\t")
-    out.append(f"| {label} | {int(kib) / 1024:.1f} MiB |")
-out.append("")
+
+if header:
+    out.append("## Scaling")
+    out.append("")
+    out.append(
+        "Each VESKAN row under `taskset -c` on the first 1, 2, 4 and 8 of the processors and "
+        f"on all {cores} without taskset (`today 1`: today's build on one processor). The "
+        "start-up row includes taskset's own start."
+    )
+    out.append("")
+    labels = [("today, 1" if k == "today 1" else k.replace("all ", "all: ")) for k in header]
+    out.append("| row | " + " | ".join(labels) + " |")
+    out.append("|---|" + "---:|" * len(header))
+    out.extend(table)
+    out.append("")
+
+SIZES = [
+    ("files", ["500", "1,000", "2,500", "5,000"], [
+        ("size-page-files", "page, from an include file (8 KB a file)"),
+        ("size-unpage-files", "unpage, into one folder"),
+        ("size-list-files", "list"),
+    ]),
+    ("bytes", ["25 MB", "50 MB", "100 MB", "200 MB"], [
+        ("size-page-bytes", "page, one file"),
+        ("size-list-bytes", "list, one component"),
+        ("size-check-bytes", "check"),
+    ]),
+]
+sized = [(unit, columns, [(title, load(name)) for name, title in rows]) for unit, columns, rows in SIZES]
+if any(times for _, _, rows in sized for _, times in rows):
+    out.append("## Cost against input size")
+    out.append("")
+    out.append(
+        "Medians per input, timed in rounds like the rows above; the last column is the largest "
+        "input's time over the smallest's, for an input eight times as large."
+    )
+    for unit, columns, rows in sized:
+        out.append("")
+        out.append(f"| {unit} | " + " | ".join(columns) + " | largest / smallest |")
+        out.append("|---|" + "---:|" * (len(columns) + 1))
+        for title, times in rows:
+            if not times:
+                continue
+            medians = [statistics.median(v) for v in times.values()]
+            out.append(
+                f"| {title} | " + " | ".join(ms(m) for m in medians)
+                + f" | {medians[-1] / medians[0]:.1f} |"
+            )
+    out.append("")
+
+memory = work / "memory.tsv"
+if memory.exists():
+    out.append("## Peak memory")
+    out.append("")
+    out.append(f"Maximum resident set size; the bound for VESKAN is {MEMORY_LIMIT_MIB} MiB.")
+    out.append("")
+    out.append("| run | maximum resident set | within the bound |")
+    out.append("|---|---:|---|")
+    for line in memory.read_text().splitlines():
+        label, kib = line.split("\t")
+        mib = int(kib) / 1024 if kib else float("nan")
+        within = "" if "(peer)" in label else ("yes" if mib <= MEMORY_LIMIT_MIB else "no")
+        out.append(f"| {label} | {mib:.1f} MiB | {within} |")
+    out.append("")
 print("\n".join(out))

@@ -1,96 +1,205 @@
 #!/usr/bin/env bash
-# Runs VESKAN and its peers side by side on a generated corpus and writes the table to
-# docs/benchmarks.md. Needs hyperfine and GNU time (/usr/bin/time); uses the release build.
+# Runs VESKAN and its peers side by side on a generated corpus and writes the tables to
+# docs/benchmarks.md: the targets (each VESKAN row against its peer), VESKAN under taskset on
+# 1, 2, 4, 8 and all cores, cost against input size, and peak memory. Needs hyperfine,
+# GNU time (/usr/bin/time) and taskset; uses the release build.
 #
-#   bench/run.sh            full corpus (about 40 MB of small files, 200 MB and 1 GiB files)
-#   BENCH_DIR=/path bench/run.sh    where the corpus goes (default: a folder under /tmp)
+#   bench/run.sh                     everything, about 10 minutes on 15 cores
+#   BENCH_BASE=REV bench/run.sh      also the release build of git revision REV ("today"):
+#                                    its start-up and its one-core figures to compare with
+#   BENCH_DIR=/path                  where the corpus goes (default: a folder under /tmp)
+#   BENCH_ROUNDS=6 BENCH_RUNS=5      rounds of paired runs, runs per round (30 in all)
+#   BENCH_SCALE_RUNS=5               runs per round in the scaling table
+#   BENCH_SIZE_RUNS=5                runs per round in the table of costs against size
+#   BENCH_QUICK=1                    two rounds of two runs everywhere: checks the script
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${BENCH_DIR:-/tmp/veskan-bench}
-runs=${BENCH_RUNS:-10}
-rounds=${BENCH_ROUNDS:-3}
+rounds=${BENCH_ROUNDS:-6}
+runs=${BENCH_RUNS:-5}
+scale_runs=${BENCH_SCALE_RUNS:-5}
+size_runs=${BENCH_SIZE_RUNS:-5}
+if [[ -n ${BENCH_QUICK:-} ]]; then rounds=2 runs=2 scale_runs=2 size_runs=2; fi
+base_rev=${BENCH_BASE:-}
 
-for tool in hyperfine /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "bench/run.sh needs $tool (apt-get install hyperfine time)" >&2; exit 1; }
+for tool in hyperfine /usr/bin/time taskset; do
+  command -v "$tool" >/dev/null || {
+    echo "bench/run.sh needs $tool (apt-get install hyperfine time util-linux)" >&2
+    exit 1
+  }
 done
+started=$SECONDS
 
 (cd "$root" && cmake --workflow --preset release >/dev/null && cmake --build build/release --target veskan_corpus >/dev/null)
 veskan=$root/build/release/src/veskan
 corpus=$root/build/release/bench/veskan_corpus
 
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+# The release build of another revision, made from its files alone (git archive), once.
+base=""
+if [[ -n $base_rev ]]; then
+  commit=$(git -C "$root" rev-parse --verify "$base_rev^{commit}")
+  base_src=$work/base-$commit
+  base=$base_src/build/release/src/veskan
+  if [[ ! -x $base ]]; then
+    echo "building $base_rev ($commit)" >&2
+    rm -rf "$base_src"
+    mkdir -p "$base_src"
+    git -C "$root" archive "$commit" | tar -x -C "$base_src"
+    (cd "$base_src" && cmake --workflow --preset release >/dev/null)
+  fi
+fi
+
 rm -rf "$work/json"
-mkdir -p "$work" "$work/json"
+mkdir -p "$work/json"
 cd "$work"
-if [ ! -f .corpus-done ]; then
+if [[ ! -f .corpus-done-2 ]]; then
   echo "generating the corpus in $work" >&2
-  rm -rf many half flat
+  rm -rf many half flat flat500 flat1000 flat2500 flat100k
   "$corpus" many many 5000 40000000
   "$corpus" many half 2500 20000000
   "$corpus" flat flat 5000 40000000
+  "$corpus" flat flat500 500 4000000
+  "$corpus" flat flat1000 1000 8000000
+  "$corpus" flat flat2500 2500 20000000
+  "$corpus" flat flat100k 100000 50000000
   "$corpus" big big.txt 200000000
   "$corpus" big big-half.txt 100000000
+  "$corpus" big big50.txt 50000000
+  "$corpus" big big25.txt 25000000
   "$corpus" oneline oneline.txt 1073741824
-  touch .corpus-done
+  touch .corpus-done-2
 fi
 
 # Inputs that the readers need, made once by the tools themselves.
-"$veskan" page @many.inc many.pag >/dev/null
-"$veskan" page @half.inc half.pag >/dev/null
-"$veskan" page @flat.inc flat.pag >/dev/null
-"$veskan" page big.txt big.pag >/dev/null
-"$veskan" page big-half.txt big-half.pag >/dev/null
-tar cf many.tar -T many.list
-tar cf half.tar -T half.list
-tar cf flat.tar -T flat.list
+for name in many half flat flat500 flat1000 flat2500; do
+  "$veskan" page "@$name.inc" "$name.pag" >/dev/null
+  tar cf "$name.tar" -T "$name.list"
+done
+for name in big big-half big50 big25; do "$veskan" page "$name.txt" "$name.pag" >/dev/null; done
+"$veskan" page big.txt out.pag >/dev/null
+cat big.txt >out.cat
 
-# Each pair is measured in a few rounds, one after the other, so that a change in the load of
-# this shared machine falls on both sides alike; report.py takes the median of all runs.
-bench() {  # name, then commands
-  local name=$1
-  shift
+# Each set of commands is timed in rounds, one round after the other, every command once
+# per round in turn, so that a change in the load of this shared machine falls on all of
+# them alike; report.py takes the median of all runs.
+bench() {  # name, runs per round, then hyperfine's arguments
+  local name=$1 per_round=$2
+  shift 2
   rm -f "json/$name".*.json
   for round in $(seq "$rounds"); do
-    hyperfine --style basic --warmup 1 --runs "$runs" --export-json "json/$name.$round.json" \
+    hyperfine --style none --warmup 1 --runs "$per_round" --export-json "json/$name.$round.json" \
       "$@" >/dev/null
   done
 }
 
-fresh='rm -rf x && mkdir -p x/flat'
-bench page-many "$veskan page @many.inc out.pag" "tar cf out.tar -T many.list" \
-  'cat $(cat many.list) > out.cat'
-bench page-half "$veskan page @half.inc out.pag" "tar cf out.tar -T half.list" \
-  'cat $(cat half.list) > out.cat'
-bench page-big "$veskan page big.txt out.pag" "cat big.txt > out.cat"
-bench page-big-new --prepare 'rm -f out.pag out.cat' "$veskan page big.txt out.pag" "cat big.txt > out.cat"
-bench page-big-half "$veskan page big-half.txt out.pag" "cat big-half.txt > out.cat"
-bench unpage-flat --prepare "$fresh" "cd x && $veskan unpage ../flat.pag" "cd x && tar xf ../flat.tar"
-bench list-many "$veskan list many.pag" "tar tf many.tar" "wc -l many.pag"
-bench list-big "$veskan list big.pag" "wc -l big.pag"
-bench list-big-half "$veskan list big-half.pag" "wc -l big-half.pag"
-bench check-big "$veskan check big.txt" "cksum big.txt"
-bench check-big-half "$veskan check big-half.txt" "cksum big-half.txt"
+fresh='rm -rf x && mkdir -p x/flat x/flat500 x/flat1000 x/flat2500'
 
-# Peak memory (maximum resident set size, KiB) of each command on the largest inputs.
+# The rows of the targets, each VESKAN command with {V} for the program, and its peer.
+# name | prepare | veskan | peer
+rows=(
+  "page-many||{V} page @many.inc out.pag|tar cf out.tar -T many.list"
+  "page-big-new|rm -f out.pag out.cat|{V} page big.txt out.pag|cat big.txt > out.cat"
+  "page-big||{V} page big.txt out.pag|cat big.txt > out.cat"
+  "unpage-flat|$fresh|cd x && {V} unpage ../flat.pag|cd x && tar xf ../flat.tar"
+  "list-big||{V} list big.pag|wc -l big.pag"
+  "list-many||{V} list many.pag|tar tf many.tar"
+  "check-big||{V} check big.txt|cksum big.txt"
+)
+with() {  # template, program: the command
+  local template=$1
+  printf '%s' "${template//\{V\}/$2}"
+}
+prepare_args() {  # prepare or nothing
+  [[ -z $1 ]] || printf '%s\0%s\0' --prepare "$1"
+}
+
+echo "targets" >&2
+for row in "${rows[@]}"; do
+  IFS='|' read -r name prepare ours peer <<<"$row"
+  mapfile -d '' extra < <(prepare_args "$prepare")
+  bench "$name" "$runs" "${extra[@]}" "$(with "$ours" "$veskan")" "$peer"
+done
+if [[ -n $base ]]; then
+  bench startup $((runs * 10)) -N "$veskan exit" "$base exit"
+else
+  bench startup $((runs * 10)) -N "$veskan exit"
+fi
+
+# The same VESKAN rows on the first 1, 2, 4, 8 and all of the processors this script may
+# use, and today's build on one.
+mapfile -t cpus < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)), sep="\n")')
+on() {  # count: a taskset prefix for the first count processors
+  local IFS=,
+  echo "taskset -c ${cpus[*]:0:$1}"
+}
+echo "scaling" >&2
+for row in "${rows[@]}" "startup||{V} exit|"; do
+  IFS='|' read -r name prepare ours peer <<<"$row"
+  mapfile -d '' extra < <(prepare_args "$prepare")
+  commands=()
+  [[ -z $base ]] || commands+=(-n "today 1" "$(with "$ours" "$(on 1) $base")")
+  for n in 1 2 4 8; do
+    [[ $n -lt ${#cpus[@]} ]] || break
+    commands+=(-n "$n" "$(with "$ours" "$(on "$n") $veskan")")
+  done
+  commands+=(-n "all ${#cpus[@]}" "$(with "$ours" "$veskan")")
+  bench "scale-$name" "$scale_runs" "${extra[@]}" "${commands[@]}"
+done
+
+# Cost against the number of files and against the bytes.
+echo "sizes" >&2
+bench size-page-files "$size_runs" -n 500 "$veskan page @flat500.inc out.pag" -n 1000 "$veskan page @flat1000.inc out.pag" \
+  -n 2500 "$veskan page @flat2500.inc out.pag" -n 5000 "$veskan page @flat.inc out.pag"
+bench size-unpage-files "$size_runs" --prepare "$fresh" -n 500 "cd x && $veskan unpage ../flat500.pag" \
+  -n 1000 "cd x && $veskan unpage ../flat1000.pag" -n 2500 "cd x && $veskan unpage ../flat2500.pag" \
+  -n 5000 "cd x && $veskan unpage ../flat.pag"
+bench size-list-files "$size_runs" -n 500 "$veskan list flat500.pag" -n 1000 "$veskan list flat1000.pag" \
+  -n 2500 "$veskan list flat2500.pag" -n 5000 "$veskan list flat.pag"
+for command in page list check; do
+  commands=()
+  for name in big25 big50 big-half big; do
+    case $command in
+      page) commands+=(-n "$name" "$veskan page $name.txt out.pag") ;;
+      list) commands+=(-n "$name" "$veskan list $name.pag") ;;
+      check) commands+=(-n "$name" "$veskan check $name.txt") ;;
+    esac
+  done
+  bench "size-$command-bytes" "$size_runs" "${commands[@]}"
+done
+
+# Peak memory (maximum resident set size, KiB) of every command on the largest inputs.
+echo "memory" >&2
 peak() {  # label, then the command
   local label=$1
   shift
-  local kib
-  kib=$( { /usr/bin/time -v "$@" >/dev/null 2>/dev/null; } 2>&1 | awk -F': ' '/Maximum resident/ {print $2}')
-  if [ -z "$kib" ]; then
-    kib=$( ( /usr/bin/time -v "$@" >/dev/null ) 2>&1 | awk -F': ' '/Maximum resident/ {print $2}')
-  fi
-  echo "$label	$kib"
+  /usr/bin/time -f '%M' -o peak.kib "$@" >/dev/null 2>&1 || true
+  printf '%s\t%s\n' "$label" "$(tail -1 peak.kib)"
 }
 {
   peak "check, 1 GiB without a line feed" "$veskan" check oneline.txt
   peak "page, 1 GiB without a line feed" "$veskan" page oneline.txt oneline.pag
-  peak "list, the 1 GiB paged file" "$veskan" list oneline.pag
-  peak "unpage, 5000 components" sh -c "rm -rf x && mkdir -p x/flat && cd x && exec $veskan unpage ../flat.pag"
+  peak "list, 1 GiB without a line feed" "$veskan" list oneline.pag
+  peak "include, 1 GiB without a line feed" "$veskan" include oneline.pag out.inc
+  rm -rf y && mkdir y
+  peak "unpage, 1 GiB without a line feed" sh -c "cd y && exec $veskan unpage ../oneline.pag"
+  rm -rf y oneline.pag
+  peak "page, 100000 components" "$veskan" page @flat100k.inc flat100k.pag
+  peak "list, 100000 components" "$veskan" list flat100k.pag
+  peak "include, 100000 components" "$veskan" include flat100k.pag out.inc
+  peak "check, 100000 components" "$veskan" check flat100k.pag
+  rm -rf y && mkdir -p y/flat100k
+  peak "unpage, 100000 components" sh -c "cd y && exec $veskan unpage ../flat100k.pag"
+  rm -rf y flat100k.pag
+  peak "page, 5000 files" "$veskan" page @many.inc out.pag
   peak "page, 200 MB" "$veskan" page big.txt out.pag
-  peak "cat, 200 MB" sh -c "exec cat big.txt > out.cat"
-  peak "tar cf, 5000 files" tar cf out.tar -T many.list
+  peak "list, 200 MB" "$veskan" list big.pag
+  peak "check, 200 MB" "$veskan" check big.txt
+  peak "exit" "$veskan" exit
+  peak "cat, 200 MB (peer)" sh -c "exec cat big.txt > out.cat"
+  peak "tar cf, 5000 files (peer)" tar cf out.tar -T many.list
 } >memory.tsv
-rm -f oneline.pag
 
-python3 "$root/bench/report.py" "$work" "$(nproc)" >"$root/docs/benchmarks.md"
-echo "wrote docs/benchmarks.md" >&2
+python3 "$root/bench/report.py" "$work" "${#cpus[@]}" "${base_rev:+$base_rev}" >"$root/docs/benchmarks.md"
+echo "wrote docs/benchmarks.md in $((SECONDS - started)) s" >&2

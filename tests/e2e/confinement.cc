@@ -180,8 +180,9 @@ std::string whyUnavailable(const Confinement& c) {
   }
   if (!c.mounts.empty() && !root()) return "a mount namespace with a tmpfs needs root";
   if (!c.mounts.empty() && !canMount()) return "this machine refuses a tmpfs in a mount namespace";
-#if defined(VESKAN_SANITIZED)
-  if (c.open_files != 0) return "the sanitizers' runtime needs descriptors of its own";
+#if defined(VESKAN_SANITIZED) && !defined(VESKAN_THREAD_SANITIZED)
+  // The thread sanitizer's runtime opens nothing while veskan runs: the limit holds there.
+  if (c.open_files != 0) return "the address sanitizer's runtime needs descriptors of its own";
 #endif
 #if defined(VESKAN_EMULATED)
   if (c.failed_opens != 0) return "the emulator does not pass a syscall filter on to veskan";

@@ -96,7 +96,7 @@ class HugeTest : public ::testing::Test {
 
   void expectSmall(const StreamedRun& run) const {
 #if defined(VESKAN_SANITIZED)
-    (void)run;  // the sanitizers' own bookkeeping dwarfs the program's memory
+    (void)run;  // the sanitizers' own bookkeeping (shadow memory) dwarfs the program's memory
 #else
 #if defined(VESKAN_EMULATED)
     // The emulator's own memory counts too: the allowance comes on top of an idle run's.

@@ -14,6 +14,16 @@ inline std::string crlf(std::initializer_list<std::string_view> lines) {
   return bytes;
 }
 
+/// Text with line-feed ends as the page command writes it: a carriage return before each.
+inline std::string withCarriageReturns(std::string_view text) {
+  std::string bytes;
+  for (const char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+}
+
 /// One component as the page command writes it.
 inline std::string component(std::string_view name, std::initializer_list<std::string_view> lines) {
   return crlf({"--::::::::::", std::string("--") + std::string(name), "--::::::::::"}) +

@@ -30,6 +30,10 @@ fs::path makeFolder() {
 
 }  // namespace
 
+std::string readFile(const fs::path& path) {
+  return readAll(path);
+}
+
 void writeFile(const fs::path& path, const std::string& bytes) {
   if (path.has_parent_path()) fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -50,6 +50,9 @@ class Outcome {
 /// Runs veskan to its end; a run longer than a minute is killed.
 Outcome run(const Scenario& scenario);
 
+/// The bytes of a file; empty when there is none.
+std::string readFile(const std::filesystem::path& path);
+
 /// Writes bytes to a file, creating its folders.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 

@@ -65,6 +65,8 @@ PseudoTerminal::PseudoTerminal(const std::filesystem::path& folder,
     ::close(slave);
     ::close(errors);
     ::close(master_);
+    // veskan starts with its three standard descriptors and none of the test runner's.
+    ::close_range(3, ~0U, 0);
     // The test runner may have left signals ignored or blocked; a user's shell does not.
     sigset_t none;
     ::sigemptyset(&none);

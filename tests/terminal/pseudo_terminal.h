@@ -40,6 +40,8 @@ class PseudoTerminal {
   int waitForEnd();
   /// True when the program ended through that signal.
   bool endedBy(int number) const { return signaled_ && ended_by_ == number; }
+  /// The program's process id.
+  pid_t pid() const { return pid_; }
   /// Everything the program wrote to the terminal.
   const std::string& screen() const { return screen_; }
   /// Everything it wrote to standard error.

@@ -9,14 +9,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pseudo_terminal.h"
+#include "support/leftovers.h"
 
 namespace veskan::testing {
 namespace {
@@ -51,6 +54,10 @@ class TerminalTest : public ::testing::Test {
     std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + folder_.string()};
     if (!term.empty()) env.push_back("TERM=" + term);
     env.insert(env.end(), settings.begin(), settings.end());
+    // A sanitizer build keeps its options, so that its first report fails the run.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    }
     return env;
   }
 
@@ -322,6 +329,49 @@ TEST_F(TerminalTest, CtrlCEndsUnpageWithTheComponentClosed) {
   EXPECT_EQ(read("c.txt"), "one\r\n");
   EXPECT_EQ(read("other.txt"), "mine\n");
   ::close(fifo);
+}
+
+// Ctrl-C while a command waits for a named pipe in the middle of its work, for each command
+// that reads one: the command ends with its report, and when the prompt is back the shell
+// runs its main thread alone and holds the descriptors it held at the first prompt.
+TEST_F(TerminalTest, CtrlCLeavesNoThreadAndNoFileOpen) {
+  struct Stop {
+    std::string command;
+    std::string fed;    // lines the pipe gives before Ctrl-C
+    std::string shown;  // what the command shows before it waits for more
+    std::string report;
+  };
+  const std::string paged = "--::::::::::\n--c.txt\n--::::::::::\none\n";
+  const std::vector<Stop> stops = {
+      {"p fifo o.pag", "one\ntwo\n", " Adding fifo", " PAGE: Unexpected Error"},
+      {"u fifo", paged, " Extracting c.txt", " UNPAGE: Unexpected Error"},
+      {"l fifo", paged, "", " LIST: Unexpected Error"},
+      {"i fifo o.inc", paged, "", " INCLUDE: Unexpected Error"},
+      {"c fifo", "one\ntwo\n", "", " CHECK: Unexpected Error"},
+  };
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.command);
+    const int fifo = openFifo("fifo");
+    PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}));
+    ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+    // The line editor keeps handles of the terminal of its own from the start.
+    const std::set<int> at_start = descriptorsOf(terminal.pid());
+    terminal.type(stop.command + "\r");
+    feed(fifo, stop.fed);
+    if (!stop.shown.empty()) {
+      ASSERT_TRUE(terminal.waitFor(stop.shown));
+    }
+    terminal.type("\x03");
+    EXPECT_TRUE(terminal.waitFor(stop.report));
+    ASSERT_TRUE(terminal.waitFor("VESKAN> ", 2));
+    int sanitizer_thread = 0;
+    expectOnlyTheMainThread(terminal.pid(), sanitizer_thread);
+    EXPECT_EQ(descriptorsOf(terminal.pid()), at_start);
+    terminal.type("x\r");
+    EXPECT_EQ(terminal.waitForEnd(), 0);
+    ::close(fifo);
+    for (const char* name : {"fifo", "o.pag", "o.inc", "c.txt"}) fs::remove(folder_ / name);
+  }
 }
 
 // A one-shot command stopped by a signal closes its files and then ends through that
