@@ -24,6 +24,7 @@
 
 #include "paged_format.h"
 #include "run_veskan.h"
+#include "support/leftovers.h"
 #include "support/string_vector.h"
 
 namespace veskan::testing {
@@ -179,12 +180,6 @@ bool severalProcessors() {
   return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
 }
 
-/// The descriptors and threads of a process.
-std::size_t entries(const fs::path& folder) {
-  return static_cast<std::size_t>(
-      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
-
 TEST(ReadAheadTest, LaterFilesChangedWhileAnEarlierFifoWaits) {
   Folder folder;
   const fs::path work = folder.work();
@@ -237,18 +232,16 @@ TEST(ReadAheadTest, TheCommandEndsWithNoThreadAndNoFileLeft) {
   ASSERT_EQ(::mkfifo((work / "p.fifo").c_str(), 0600), 0);
   Running veskan(work, {});
   ASSERT_TRUE(veskan.readUntil(START));
-  const fs::path proc = fs::path("/proc") / std::to_string(veskan.pid());
-  // Counted at the prompt after a first command: a sanitizer's runtime may start a thread
-  // of its own with the first thread, and hold descriptors.
   veskan.type("page f0 f1 o0\n");
   ASSERT_TRUE(veskan.readUntil(" Adding f1 -- 1500 Lines\n" + PROMPT));
-  const std::size_t descriptors = entries(proc / "fd");
-  const std::size_t threads = entries(proc / "task");
+  int sanitizer_thread = 0;
+  expectOnlyTheMainThread(veskan.pid(), sanitizer_thread);
+  const std::set<int> descriptors = descriptorsOf(veskan.pid());
   // A missing component named directly ends the command while later ones are read ahead.
   veskan.type("page f0 @l.inc missing f1 @l.inc o1\n");
   ASSERT_TRUE(veskan.readUntil(" PAGE: Unexpected Error\n" + PROMPT));
-  EXPECT_EQ(entries(proc / "fd"), descriptors);
-  EXPECT_EQ(entries(proc / "task"), threads);
+  expectOnlyTheMainThread(veskan.pid(), sanitizer_thread);
+  EXPECT_EQ(descriptorsOf(veskan.pid()), descriptors);
   // Ctrl-C while the command waits for a FIFO, with the components after it read ahead:
   // the command ends at once, and with input that is no terminal, the program too.
   ReadWatch watch(work, {"f1", "f2"});
