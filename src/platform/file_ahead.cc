@@ -49,7 +49,9 @@ AheadOpener::AheadOpener(std::vector<FileIdentity> excluded)
       descriptors_(openRetrying("/proc/self/fd", O_PATH | O_DIRECTORY)) {}
 
 Descriptor AheadOpener::openRegular(const std::string& name, FileStamp* stamp) const {
-  if (!usable()) return {};
+  // A name that the file system refuses to open names no file; one with a NUL in it would
+  // name another.
+  if (!usable() || name.empty() || name.find('\0') != std::string::npos) return {};
   // A path descriptor opens nothing: a FIFO's writer is not released, a device not started.
   const Descriptor path = openRetrying(name.c_str(), O_PATH);
   if (!path.valid()) return {};

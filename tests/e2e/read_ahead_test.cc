@@ -325,19 +325,23 @@ TEST(ReadAheadTest, GeneratedFilesAsOneProcessorPagesThem) {
 }
 
 TEST(ReadAheadTest, FailuresAmongFilesReadAheadAsOneProcessorGivesThem) {
-  Files files = {{"a.txt", generated(70000, 1)},           {"b.txt", generated(5000, 2)},
-                 {"l.inc", "a.txt\nmissing.txt\nb.txt\n"}, {"m.inc", "b.txt\nd\na.txt\n"},
-                 {"n.inc", "a.txt\nout.pag\nb.txt\n"},     {"deep.inc", "a.txt\n@deep.inc\n"}};
+  Files files = {{"a.txt", generated(70000, 1)},
+                 {"b.txt", generated(5000, 2)},
+                 {"l.inc", "a.txt\nmissing.txt\nb.txt\n"},
+                 {"m.inc", "b.txt\nd\na.txt\n"},
+                 {"n.inc", "a.txt\nout.pag\nb.txt\n"},
+                 {"deep.inc", "a.txt\n@deep.inc\n"},
+                 {"nul.inc", std::string("b.txt\na.txt\0x\nb.txt\n", 19)}};
   expectSameAsOneProcessor({.files = files,
                             .folders = {"d"},
                             .links = {{"same.txt", "out.pag"}},
                             .args = {"page", "@l.inc", "@m.inc", "@n.inc", "same.txt", "b.txt",
                                      "@deep.inc", "@nothing.inc", "a.txt", "out.pag"}},
                            "out.pag");
-  expectSameAsOneProcessor(
-      {.files = files,
-       .args = {"page", "a.txt", "b.txt", "@deep.inc", "b.txt", "missing", "a.txt", "out.pag"}},
-      "out.pag");
+  expectSameAsOneProcessor({.files = files,
+                            .args = {"page", "a.txt", "@nul.inc", "b.txt", "@deep.inc", "b.txt",
+                                     "missing", "a.txt", "out.pag"}},
+                           "out.pag");
 }
 
 }  // namespace
