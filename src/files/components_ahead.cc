@@ -84,7 +84,7 @@ ComponentsAhead::~ComponentsAhead() {
 }
 
 bool ComponentsAhead::worthIt(const std::vector<Line>& arguments) {
-  if (platform::usableProcessors() < 2) return false;
+  if (platform::usableProcessors() < platform::PROCESSORS_TO_READ_AHEAD) return false;
   const bool several =
       arguments.size() > 1 || std::any_of(arguments.begin(), arguments.end(), isIncludeArgument);
   // The scout's include levels, the ring's files, and each reader's file being opened.
@@ -94,7 +94,8 @@ bool ComponentsAhead::worthIt(const std::vector<Line>& arguments) {
 }
 
 int ComponentsAhead::readers() {
-  return std::clamp(platform::usableProcessors() - 1, 1, MOST_READERS);
+  // The main thread keeps one processor, the scout takes little of another.
+  return std::clamp(platform::usableProcessors() - 2, 1, MOST_READERS);
 }
 
 std::unique_ptr<platform::FileAhead> ComponentsAhead::take(int argument, const Line& name) {

@@ -19,6 +19,10 @@
 
 namespace veskan::platform {
 
+/// How many usable processors reading ahead needs to pay: with two, the extra system calls
+/// of reading ahead cost the main thread more than they save it (measured).
+inline constexpr int PROCESSORS_TO_READ_AHEAD = 3;
+
 /// What a file is and when it last changed: equal stamps mean the same file with the same
 /// bytes, as far as the file system's timestamps tell.
 struct FileStamp {

@@ -8,6 +8,7 @@
 
 #include "general/tuning.h"
 #include "platform/failure.h"
+#include "platform/file_ahead.h"
 #include "platform/signals.h"
 #include "platform/workers.h"
 
@@ -32,7 +33,7 @@ FileSource::FileSource(int fd, std::unique_ptr<char[]> bytes, std::size_t size, 
                        off_t rest)
     : fd_(fd), bytes_(std::move(bytes)), size_(size), complete_(complete) {
   if (complete_ || rest <= static_cast<off_t>(RING_BUFFERS * RING_BUFFER_SIZE) ||
-      usableProcessors() < 2) {
+      usableProcessors() < PROCESSORS_TO_READ_AHEAD) {
     return;
   }
   // Without memory or a thread for the ring, the rest is read directly.

@@ -174,10 +174,10 @@ void feed(const fs::path& fifo, const std::string& bytes) {
   ::close(fd);
 }
 
-/// True when this process may run on more than one processor, so veskan reads ahead.
-bool severalProcessors() {
+/// True when this process may run on enough processors for veskan to read ahead.
+bool enoughProcessors() {
   cpu_set_t set;
-  return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
+  return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 3;
 }
 
 TEST(ReadAheadTest, LaterFilesChangedWhileAnEarlierFifoWaits) {
@@ -194,7 +194,7 @@ TEST(ReadAheadTest, LaterFilesChangedWhileAnEarlierFifoWaits) {
   Running veskan(
       work, {"page", "f.fifo", "@d.inc", "@a.inc", "@b.inc", "@c.inc", "@e.inc", "g.txt", "o"});
   const bool read_ahead = watch.wait();
-  if (severalProcessors()) {
+  if (enoughProcessors()) {
     EXPECT_TRUE(read_ahead);
   }
   // Each include argument holds one change, so that each failure ends only its own argument.
