@@ -14,7 +14,7 @@ namespace {
 
 // How many bytes of each file are read ahead: with WINDOW files at once, at most two
 // megabytes and WINDOW descriptors.
-constexpr std::size_t SHARE = tuning::pick<std::size_t>(32 * 1024, 2999);
+constexpr std::size_t SHARE = tuning::pick<std::size_t>(std::size_t{32} * 1024, 2999);
 constexpr int MOST_READERS = tuning::pick(3, 2);
 // How many foreseen names wake the readers: each wake costs a system call or more.
 constexpr std::uint64_t READ_BATCH = tuning::pick<std::uint64_t>(8, 2);

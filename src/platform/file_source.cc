@@ -18,7 +18,7 @@ namespace {
 // Large enough that the worker's reads are as few as a direct reader's, small enough that
 // the ring stays at a megabyte.
 constexpr std::size_t RING_BUFFERS = tuning::pick<std::size_t>(4, 3);
-constexpr std::size_t RING_BUFFER_SIZE = tuning::pick<std::size_t>(256 * 1024, 1021);
+constexpr std::size_t RING_BUFFER_SIZE = tuning::pick<std::size_t>(std::size_t{256} * 1024, 1021);
 
 ssize_t readRetrying(int fd, char* buffer, std::size_t capacity) {
   for (;;) {

@@ -27,7 +27,7 @@ class FileSource final : public lines::ByteSource {
   FileSource(FileSource&&) = delete;
   FileSource& operator=(FileSource&&) = delete;
   /// Stops the worker and waits for it.
-  ~FileSource();
+  ~FileSource() override;
 
   /// As DescriptorSource: a noted signal ends the refill with Interrupted, a read failure
   /// is a DeviceError, met at the same byte as a direct read would meet it.
