@@ -20,17 +20,11 @@ void TextInput::openComponent(std::string_view name, std::unique_ptr<platform::F
     ahead.reset();
     file_ = file_system_.openForReading(name);
   }
-  std::unique_ptr<char[]> bytes;
-  std::size_t size = 0;
-  bool complete = false;
-  off_t rest = file_.sizeAtOpen();
   if (ahead) {
-    bytes = std::move(ahead->bytes);
-    size = ahead->size;
-    complete = ahead->complete;
-    rest = ahead->stamp.size - static_cast<off_t>(size);
+    component_source_.emplace(file_.fd(), std::move(ahead->bytes), ahead->size, ahead->complete);
+  } else {
+    component_source_.emplace(file_.fd(), nullptr, 0, false);
   }
-  component_source_.emplace(file_.fd(), std::move(bytes), size, complete, rest);
   reader_.start(*component_source_);
 }
 

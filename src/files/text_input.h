@@ -30,8 +30,7 @@ class TextInput {
   /// Opens an existing file. StatusError when already open; otherwise as FileSystem.
   void open(std::string_view name);
   /// Opens a component of the page command: as open, but taking over what was read ahead
-  /// under name when it is what an open by name would read now, and reading the rest of a
-  /// large file on a worker.
+  /// under name when it is what an open by name would read now.
   void openComponent(std::string_view name, std::unique_ptr<platform::FileAhead> ahead);
   /// StatusError when not open.
   void close();

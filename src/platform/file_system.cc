@@ -39,7 +39,6 @@ OpenFile::OpenFile(OpenFile&& other) noexcept
     : file_system_(std::exchange(other.file_system_, nullptr)),
       descriptor_(std::move(other.descriptor_)),
       entry_(std::exchange(other.entry_, -1)),
-      size_at_open_(std::exchange(other.size_at_open_, -1)),
       whole_in_memory_(std::exchange(other.whole_in_memory_, false)) {}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
@@ -48,7 +47,6 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
     file_system_ = std::exchange(other.file_system_, nullptr);
     descriptor_ = std::move(other.descriptor_);
     entry_ = std::exchange(other.entry_, -1);
-    size_at_open_ = std::exchange(other.size_at_open_, -1);
     whole_in_memory_ = std::exchange(other.whole_in_memory_, false);
   }
   return *this;
@@ -65,7 +63,6 @@ void OpenFile::release() {
   if (file_system_ != nullptr && entry_ >= 0) file_system_->withdraw(entry_);
   file_system_ = nullptr;
   entry_ = -1;
-  size_at_open_ = -1;
   whole_in_memory_ = false;
 }
 
@@ -75,7 +72,7 @@ OpenFile FileSystem::openForReading(std::string_view name) {
   if (S_ISDIR(info.st_mode)) throw UseError();
   if (isOpen(info.st_dev, info.st_ino, true)) throw UseError();
   const int entry = enroll(info.st_dev, info.st_ino, false);
-  return OpenFile(*this, std::move(descriptor), entry, S_ISREG(info.st_mode) ? info.st_size : -1);
+  return OpenFile(*this, std::move(descriptor), entry);
 }
 
 // Exact: the open that openForReading would make now succeeds and opens this same file,
@@ -90,7 +87,7 @@ OpenFile FileSystem::adoptForReading(std::string_view name, FileAhead& ahead) {
   const FileStamp now{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
   if (!(now == ahead.stamp) || isOpen(info.st_dev, info.st_ino, true)) return {};
   const int entry = enroll(info.st_dev, info.st_ino, false);
-  return OpenFile(*this, std::move(ahead.descriptor), entry, info.st_size);
+  return OpenFile(*this, std::move(ahead.descriptor), entry);
 }
 
 std::vector<FileIdentity> FileSystem::filesOpenForWriting() const {

@@ -38,36 +38,23 @@ class OpenFile {
   /// -1 for a file read ahead in full, which needs no descriptor any more.
   int fd() const { return descriptor_.get(); }
   bool isOpen() const { return descriptor_.valid() || whole_in_memory_; }
-  /// The size of a regular file when it was opened for reading; -1 for anything else.
-  off_t sizeAtOpen() const { return size_at_open_; }
 
   /// Closes the file; returns the errno of a failed close, 0 on success.
   int close();
 
  private:
   friend class FileSystem;
-struct FileAhead;
-
-/// Which file a descriptor stands for, as the system names it, and whether it is a regular
-/// file.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool regular = false;
-};
-  OpenFile(FileSystem& file_system, Descriptor descriptor, int entry, off_t size_at_open = -1)
+  OpenFile(FileSystem& file_system, Descriptor descriptor, int entry)
       : file_system_(&file_system),
         descriptor_(std::move(descriptor)),
         entry_(entry),
-        size_at_open_(size_at_open),
         whole_in_memory_(!descriptor_.valid()) {}
   void release();
 
   FileSystem* file_system_ = nullptr;
   Descriptor descriptor_;
   int entry_ = -1;
-  off_t size_at_open_ = -1;
-  bool whole_in_memory_ = false;
+  bool whole_in_memory_ = false;  // opened on a file read ahead in full, without a descriptor
 };
 
 class FileSystem {
