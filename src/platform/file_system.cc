@@ -33,12 +33,17 @@ struct stat statOf(const Descriptor& descriptor) {
   return info;
 }
 
+FileIdentity identityOf(const struct stat& info) {
+  return {info.st_dev, info.st_ino, S_ISREG(info.st_mode)};
+}
+
 }  // namespace
 
 OpenFile::OpenFile(OpenFile&& other) noexcept
     : file_system_(std::exchange(other.file_system_, nullptr)),
       descriptor_(std::move(other.descriptor_)),
       entry_(std::exchange(other.entry_, -1)),
+      identity_(other.identity_),
       whole_in_memory_(std::exchange(other.whole_in_memory_, false)) {}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
@@ -47,6 +52,7 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
     file_system_ = std::exchange(other.file_system_, nullptr);
     descriptor_ = std::move(other.descriptor_);
     entry_ = std::exchange(other.entry_, -1);
+    identity_ = other.identity_;
     whole_in_memory_ = std::exchange(other.whole_in_memory_, false);
   }
   return *this;
@@ -72,7 +78,7 @@ OpenFile FileSystem::openForReading(std::string_view name) {
   if (S_ISDIR(info.st_mode)) throw UseError();
   if (isOpen(info.st_dev, info.st_ino, true)) throw UseError();
   const int entry = enroll(info.st_dev, info.st_ino, false);
-  return OpenFile(*this, std::move(descriptor), entry);
+  return OpenFile(*this, std::move(descriptor), entry, identityOf(info));
 }
 
 // Exact: the open that openForReading would make now succeeds and opens this same file,
@@ -87,7 +93,7 @@ OpenFile FileSystem::adoptForReading(std::string_view name, FileAhead& ahead) {
   const FileStamp now{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
   if (!(now == ahead.stamp) || isOpen(info.st_dev, info.st_ino, true)) return {};
   const int entry = enroll(info.st_dev, info.st_ino, false);
-  return OpenFile(*this, std::move(ahead.descriptor), entry);
+  return OpenFile(*this, std::move(ahead.descriptor), entry, identityOf(info));
 }
 
 std::vector<FileIdentity> FileSystem::filesOpenForWriting() const {
@@ -107,7 +113,7 @@ OpenFile FileSystem::create(std::string_view name) {
     throw DeviceError(errno);
   }
   const int entry = enroll(info.st_dev, info.st_ino, true);
-  return OpenFile(*this, std::move(descriptor), entry);
+  return OpenFile(*this, std::move(descriptor), entry, identityOf(info));
 }
 
 int FileSystem::enroll(dev_t device, ino_t inode, bool writing) {

@@ -38,22 +38,26 @@ class OpenFile {
   /// -1 for a file read ahead in full, which needs no descriptor any more.
   int fd() const { return descriptor_.get(); }
   bool isOpen() const { return descriptor_.valid() || whole_in_memory_; }
+  /// The identity the file had when it was opened.
+  const FileIdentity& identity() const { return identity_; }
 
   /// Closes the file; returns the errno of a failed close, 0 on success.
   int close();
 
  private:
   friend class FileSystem;
-  OpenFile(FileSystem& file_system, Descriptor descriptor, int entry)
+  OpenFile(FileSystem& file_system, Descriptor descriptor, int entry, FileIdentity identity)
       : file_system_(&file_system),
         descriptor_(std::move(descriptor)),
         entry_(entry),
+        identity_(identity),
         whole_in_memory_(!descriptor_.valid()) {}
   void release();
 
   FileSystem* file_system_ = nullptr;
   Descriptor descriptor_;
   int entry_ = -1;
+  FileIdentity identity_;
   bool whole_in_memory_ = false;  // opened on a file read ahead in full, without a descriptor
 };
 
