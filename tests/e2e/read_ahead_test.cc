@@ -259,8 +259,8 @@ TEST(ReadAheadTest, TheCommandEndsWithNoThreadAndNoFileLeft) {
   EXPECT_EQ(readAll(work / "o2"), crlf({"--::::::::::", "--p.fifo", "--::::::::::", "x"}));
 }
 
-/// Sizes around the pieces that the read-ahead and the reading worker split files into,
-/// in both kinds of build.
+/// Sizes around the share of a file that is read ahead and the reader's buffer, in both
+/// kinds of build, and beyond.
 const std::vector<std::size_t> SIZES = {0,    1,    2998,  2999,  3000,  3062,    3063,    3064,
                                         4097, 9000, 65535, 65536, 65537, 1048575, 1048577, 1500000};
 
@@ -284,7 +284,7 @@ std::string generated(std::size_t size, unsigned seed) {
 }
 
 /// Runs the command with every processor, and pinned to one, where page reads nothing
-/// ahead and reads no file on a worker; both must agree byte for byte.
+/// ahead; both must agree byte for byte.
 void expectSameAsOneProcessor(const Scenario& scenario, const std::string& paged_file) {
   const Outcome all = run(scenario);
   cpu_set_t before;
