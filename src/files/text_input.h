@@ -14,6 +14,7 @@
 #include "platform/file_ahead.h"
 #include "platform/file_source.h"
 #include "platform/file_system.h"
+#include "platform/positioned_read.h"
 
 namespace veskan {
 
@@ -36,6 +37,10 @@ class TextInput {
   void close();
   bool isOpen() const { return file_.isOpen(); }
   const platform::FileSystem& fileSystem() const { return file_system_; }
+  /// The open file, when it is a regular file; none when it is anything else or not open.
+  std::optional<platform::RegularFile> regularFile() const {
+    return isOpen() ? platform::regularFile(file_.fd()) : std::nullopt;
+  }
   /// The next line or piece of a line. StatusError when not open, EndError at the end.
   void read(Line& line) {
     try {
