@@ -17,7 +17,7 @@ IncludeFile::IncludeFile(platform::FileSystem& file_system, platform::Console& c
 
 void IncludeFile::open(const Line& reference) {
   if (depth_ == MAX_LEVELS) throw NestingLevelExceeded();
-  const std::string_view name = reference.view().substr(reference.length > 0 ? 1 : 0);
+  const std::string_view name = referencedName(reference);
   std::unique_ptr<TextInput>& level = levels_[static_cast<std::size_t>(depth_)];
   if (!level) level = std::make_unique<TextInput>(file_system_, LEVEL_BUFFER_SIZE);
   try {
@@ -42,13 +42,16 @@ void IncludeFile::read(Line& name) {
       continue;
     }
     innermost.read(line);
-    if (line.length == 0 || line.chars[0] == '-') continue;
-    if (line.chars[0] == '@') {
-      open(line);
-      continue;
+    switch (kindOf(line)) {
+      case LineKind::SKIPPED:
+        continue;
+      case LineKind::REFERENCE:
+        open(line);
+        continue;
+      case LineKind::NAME:
+        name = line;
+        return;
     }
-    name = line;
-    return;
   }
 }
 

@@ -16,8 +16,8 @@ bool isIncludeArgument(const Line& word) {
 
 }  // namespace
 
-void PagedFile::addComponent(const Line& name) {
-  input_file_.open(name);
+void PagedFile::addComponent(int argument, const Line& name) {
+  input_file_.openComponent(argument, name);
   // Refused before the header is written, so the paged file holds no half header.
   if (name.length > MAX_COMPONENT_NAME) throw RangeError();
   output_file_.write(DASHED_BANNER);
@@ -37,13 +37,13 @@ void PagedFile::addComponent(const Line& name) {
   input_file_.close();
 }
 
-bool PagedFile::addIncludedComponents(const Line& reference, Line& component_name) {
+bool PagedFile::addIncludedComponents(int argument, const Line& reference, Line& component_name) {
   include_file_.open(reference);  // a failure here ends the whole command
   bool reported = false;
   try {
     for (;;) {
       include_file_.read(component_name);
-      addComponent(component_name);
+      addComponent(argument, component_name);
     }
   } catch (const IncludeFile::IncludeFileEmpty&) {
   } catch (const IncludeFile::ReadPastEndOfFile&) {
@@ -75,12 +75,20 @@ CommandOutcome PagedFile::create(int word_count, const LineList& words) {
   bool reported = false;
   try {
     output_file_.open(paged_file_name);
+    // Read ahead only now: the paged file exists, so it is among the files never read ahead.
+    std::vector<Line> arguments;
+    for (node = words.get();
+         node != nullptr && arguments.size() + 2 < static_cast<std::size_t>(word_count);
+         node = node->next.get()) {
+      arguments.push_back(node->item);
+    }
+    input_file_.startReadingAhead(std::move(arguments));
     node = words.get();
     for (int i = 0; i < word_count - 2; ++i, node = node->next.get()) {
       if (isIncludeArgument(node->item)) {
-        reported |= addIncludedComponents(node->item, component_name);
+        reported |= addIncludedComponents(i, node->item, component_name);
       } else {
-        addComponent(node->item);
+        addComponent(i, node->item);
       }
     }
     output_file_.close();

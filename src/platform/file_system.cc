@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "platform/file_ahead.h"
 
 namespace veskan::platform {
 namespace {
@@ -42,7 +43,8 @@ OpenFile::OpenFile(OpenFile&& other) noexcept
     : file_system_(std::exchange(other.file_system_, nullptr)),
       descriptor_(std::move(other.descriptor_)),
       entry_(std::exchange(other.entry_, -1)),
-      identity_(other.identity_) {}
+      identity_(other.identity_),
+      whole_in_memory_(std::exchange(other.whole_in_memory_, false)) {}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
@@ -51,6 +53,7 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
     descriptor_ = std::move(other.descriptor_);
     entry_ = std::exchange(other.entry_, -1);
     identity_ = other.identity_;
+    whole_in_memory_ = std::exchange(other.whole_in_memory_, false);
   }
   return *this;
 }
@@ -66,6 +69,7 @@ void OpenFile::release() {
   if (file_system_ != nullptr && entry_ >= 0) file_system_->withdraw(entry_);
   file_system_ = nullptr;
   entry_ = -1;
+  whole_in_memory_ = false;
 }
 
 OpenFile FileSystem::openForReading(std::string_view name) {
@@ -75,6 +79,29 @@ OpenFile FileSystem::openForReading(std::string_view name) {
   if (isOpen(info.st_dev, info.st_ino, true)) throw UseError();
   const int entry = enroll(info.st_dev, info.st_ino, false);
   return OpenFile(*this, std::move(descriptor), entry, identityOf(info));
+}
+
+// Exact: the open that openForReading would make now succeeds and opens this same file,
+// since this process opened it ahead with the same rights, the name leads to it now, and
+// its stamp, which any change of bytes, size, mode, owner or links moves, is the one it had
+// when its bytes were read. The open-file limit cannot differ: read-ahead runs only with
+// room to spare (canReadAhead).
+OpenFile FileSystem::adoptForReading(std::string_view name, FileAhead& ahead) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return {};
+  struct stat info {};
+  if (::stat(std::string(name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  const FileStamp now{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+  if (!(now == ahead.stamp) || isOpen(info.st_dev, info.st_ino, true)) return {};
+  const int entry = enroll(info.st_dev, info.st_ino, false);
+  return OpenFile(*this, std::move(ahead.descriptor), entry, identityOf(info));
+}
+
+std::vector<FileIdentity> FileSystem::filesOpenForWriting() const {
+  std::vector<FileIdentity> identities;
+  for (const Entry& entry : entries_) {
+    if (entry.in_use && entry.writing) identities.push_back({entry.device, entry.inode, false});
+  }
+  return identities;
 }
 
 OpenFile FileSystem::create(std::string_view name) {

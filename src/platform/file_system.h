@@ -14,6 +14,7 @@
 namespace veskan::platform {
 
 class FileSystem;
+struct FileAhead;
 
 /// Which file a descriptor stands for, as the system names it, and whether it is a regular
 /// file.
@@ -34,8 +35,9 @@ class OpenFile {
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile() { release(); }
 
+  /// -1 for a file read ahead in full, which needs no descriptor any more.
   int fd() const { return descriptor_.get(); }
-  bool isOpen() const { return descriptor_.valid(); }
+  bool isOpen() const { return descriptor_.valid() || whole_in_memory_; }
   /// The identity the file had when it was opened.
   const FileIdentity& identity() const { return identity_; }
 
@@ -48,13 +50,15 @@ class OpenFile {
       : file_system_(&file_system),
         descriptor_(std::move(descriptor)),
         entry_(entry),
-        identity_(identity) {}
+        identity_(identity),
+        whole_in_memory_(!descriptor_.valid()) {}
   void release();
 
   FileSystem* file_system_ = nullptr;
   Descriptor descriptor_;
   int entry_ = -1;
   FileIdentity identity_;
+  bool whole_in_memory_ = false;  // opened on a file read ahead in full, without a descriptor
 };
 
 class FileSystem {
@@ -71,6 +75,15 @@ class FileSystem {
   /// name among others), UseError (refused, or open in this run) or DeviceError. Nothing
   /// is truncated before the checks have passed.
   OpenFile create(std::string_view name);
+
+  /// Opens name for reading as the file read ahead, taking over its descriptor (none when
+  /// it was read in full), when name leads to that file now and it is unchanged since its
+  /// stamp; otherwise returns a closed OpenFile and leaves ahead as it was, and the caller
+  /// opens name as usual.
+  OpenFile adoptForReading(std::string_view name, FileAhead& ahead);
+
+  /// The files open for writing, which nothing may read ahead.
+  std::vector<FileIdentity> filesOpenForWriting() const;
 
  private:
   friend class OpenFile;
