@@ -232,8 +232,10 @@ void walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
   // Every buffer is made here, before the workers start: memory that a thread allocates
   // for itself costs it an arena of its own, which is slow to make and to give back.
   std::vector<PieceWalk> slots(slot_count);
-  for (PieceWalk& walk : slots) walk.stretch.events.reserve(MAX_EVENT_BYTES + 2 * LINE_CAPACITY);
+  for (PieceWalk& walk : slots)
+    walk.stretch.events.reserve(MAX_EVENT_BYTES + std::size_t{2} * LINE_CAPACITY);
   std::vector<std::unique_ptr<WorkerTools>> tools;
+  tools.reserve(static_cast<std::size_t>(threads));
   for (int worker = 0; worker < threads; ++worker) {
     tools.push_back(std::make_unique<WorkerTools>());
   }

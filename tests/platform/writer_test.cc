@@ -146,7 +146,7 @@ TEST_F(OutputOrderTest, AFailureBeforeTheMarkTakesBackTheConsoleTextAfterIt) {
     }
     EXPECT_EQ(reference.first.starts_with(" Adding name"), limit >= HEADER);
     EXPECT_EQ(reference.first.ends_with("full"),
-              limit < 2 * HEADER + std::uint64_t{2 * 15000 * 76});
+              limit < 2 * HEADER + std::uint64_t{2} * 15000 * 76);
   }
 }
 
