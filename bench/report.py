@@ -106,7 +106,9 @@ if two_core:
     out.append("")
     out.append(
         "On 2 cores every row should be no slower than today's build on one core (from the "
-        "scaling runs below, both under taskset):"
+        "scaling runs below, both under taskset). Two runs of one and the same build differ "
+        "by a few hundredths here: compare the columns of today's build and this one on one "
+        "core."
     )
     out.append("")
     out.append("| row | today, 1 core | 2 cores | ratio | met |")
@@ -123,8 +125,8 @@ if header:
     out.append("")
     out.append(
         "Each VESKAN row under `taskset -c` on the first 1, 2, 4 and 8 of the processors and "
-        f"on all {cores} without taskset (`today 1`: today's build on one processor). The "
-        "start-up row includes taskset's own start."
+        f"on all {cores} without taskset (`today, 1`: today's build on one processor). The "
+        "start-up row includes taskset's own start, except in the last column."
     )
     out.append("")
     labels = [("today, 1" if k == "today 1" else k.replace("all ", "all: ")) for k in header]

@@ -51,7 +51,7 @@ if [[ -n $base_rev ]]; then
   fi
 fi
 
-rm -rf "$work/json"
+rm -rf "$work/json" "$work/hyperfine.log"
 mkdir -p "$work/json"
 cd "$work"
 if [[ ! -f .corpus-done-2 ]]; then
@@ -89,8 +89,9 @@ bench() {  # name, runs per round, then hyperfine's arguments
   shift 2
   rm -f "json/$name".*.json
   for round in $(seq "$rounds"); do
+    # hyperfine's warnings about outliers go to a log; its failures show.
     hyperfine --style none --warmup 1 --runs "$per_round" --export-json "json/$name.$round.json" \
-      "$@" >/dev/null
+      "$@" >/dev/null 2>>hyperfine.log || { tail -n 20 hyperfine.log >&2; exit 1; }
   done
 }
 
@@ -138,6 +139,7 @@ echo "scaling" >&2
 for row in "${rows[@]}" "startup||{V} exit|"; do
   IFS='|' read -r name prepare ours peer <<<"$row"
   mapfile -d '' extra < <(prepare_args "$prepare")
+  [[ $name != startup ]] || extra=(-N)  # too short to time through a shell
   commands=()
   [[ -z $base ]] || commands+=(-n "today 1" "$(with "$ours" "$(on 1) $base")")
   for n in 1 2 4 8; do
