@@ -52,13 +52,22 @@ def short(command):
 out = ["# Benchmarks", ""]
 out.append(
     f"Measured by `bench/run.sh` on one machine: `nproc` {cores}, {platform.machine()}, warm "
-    "page cache, release build. Every set of commands is timed by hyperfine in rounds, one "
-    "round after the other and every command of the set once per round in turn, so that a "
-    "change in the load of this shared virtual machine falls on all of them alike; a figure "
+    "page cache, release build. Every set of commands is timed by hyperfine in rounds (six "
+    "by default), each round timing every command of the set a few times (five) in turn, so "
+    "that a change in the load of this shared virtual machine falls on all of them alike; "
+    "a figure "
     "is the median of all runs of a command, and a ratio is VESKAN's median over the other's "
     "(below 1: VESKAN is faster). Whole runs of this script differ by up to a fifth."
     + (f" \"Today\" is the release build of `{base}`, timed in the same run." if base else "")
 )
+load_file = work / "load.txt"
+if load_file.exists():
+    start, end = (load_file.read_text().split() + ["?", "?"])[:2]
+    out.append("")
+    out.append(
+        f"The machine's load average (one minute) was {start} when the run began and {end} "
+        "when it ended: other work on the machine shares its cores."
+    )
 out.append("")
 
 out.append("## Targets")
@@ -92,10 +101,11 @@ def scaling():
             header = list(times)
         medians = {k: statistics.median(v) for k, v in times.items()}
         table.append(f"| {title} | " + " | ".join(ms(medians[k]) for k in header if k in medians) + " |")
-        if "today 1" in medians and "2" in medians:
-            ratio = medians["2"] / medians["today 1"]
+        two = medians.get("2", medians.get("all 2"))  # on a machine of two, all of them
+        if "today 1" in medians and two is not None:
+            ratio = two / medians["today 1"]
             two_core.append(
-                f"| {title} | {ms(medians['today 1'])} | {ms(medians['2'])} | {ratio:.2f} "
+                f"| {title} | {ms(medians['today 1'])} | {ms(two)} | {ratio:.2f} "
                 f"| {'yes' if ratio <= 1.0 else 'no'} |"
             )
     return header, table, two_core

@@ -54,6 +54,7 @@ fi
 rm -rf "$work/json" "$work/hyperfine.log"
 mkdir -p "$work/json"
 cd "$work"
+cut -d' ' -f1 /proc/loadavg >load.txt  # the machine's load, at the start and at the end
 if [[ ! -f .corpus-done-2 ]]; then
   echo "generating the corpus in $work" >&2
   rm -rf many half flat flat500 flat1000 flat2500 flat100k
@@ -203,5 +204,6 @@ peak() {  # label, then the command
   peak "tar cf, 5000 files (peer)" tar cf out.tar -T many.list
 } >memory.tsv
 
+cut -d' ' -f1 /proc/loadavg >>load.txt
 python3 "$root/bench/report.py" "$work" "${#cpus[@]}" "${base_rev:+$base_rev}" >"$root/docs/benchmarks.md"
 echo "wrote docs/benchmarks.md in $((SECONDS - started)) s" >&2
