@@ -2,19 +2,24 @@
 
 #include <string>
 
+#include "general/tuning.h"
 #include "lines/line_ends.h"
 #include "platform/failure.h"
 
 namespace veskan {
 namespace {
 
-constexpr std::size_t WRITE_BUFFER_SIZE = std::size_t{128} * 1024;
-static_assert(WRITE_BUFFER_SIZE >= lines::LineSink::MAX_RESERVE);
+// A piece is handed on whole, to the writer thread of a large file or to the system; the
+// buffer holds a piece and the largest reservation beyond it.
+constexpr std::size_t PIECE_SIZE = tuning::pick<std::size_t>(std::size_t{1} << 20, 61);
+constexpr std::size_t WRITE_BUFFER_SIZE = PIECE_SIZE + lines::LineSink::MAX_RESERVE;
 
 }  // namespace
 
-OutputFile::OutputFile(platform::FileSystem& file_system, platform::Console& console)
-    : console_(console), file_(file_system, console.order(), *this, WRITE_BUFFER_SIZE) {}
+OutputFile::OutputFile(platform::FileSystem& file_system, platform::Console& console,
+                       platform::TextOutput::Writing writing)
+    : console_(console),
+      file_(file_system, console.order(), *this, WRITE_BUFFER_SIZE, PIECE_SIZE, writing) {}
 
 template <typename Work>
 void OutputFile::mapFailures(Work work) {

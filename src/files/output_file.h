@@ -3,6 +3,7 @@
 // Every line ends with carriage return and line feed.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 
@@ -31,8 +32,10 @@ class OutputFile : private lines::LineSink, private platform::OutputOrder::File 
   };
 
   /// While a file is open, it takes part in the console's output order: its buffered bytes
-  /// are handed to the system before every use of the console.
-  OutputFile(platform::FileSystem& file_system, platform::Console& console);
+  /// are handed to the system before every use of the console. writing chooses whether a
+  /// large regular file is written by a thread beside the work (platform/text_output.h).
+  OutputFile(platform::FileSystem& file_system, platform::Console& console,
+             platform::TextOutput::Writing writing = platform::TextOutput::Writing::BESIDE);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   OutputFile(OutputFile&&) = delete;
@@ -62,6 +65,7 @@ class OutputFile : private lines::LineSink, private platform::OutputOrder::File 
   void commit(std::size_t size) override { file_.commit(size); }
   /// The output order's hand-over, before the console is used.
   void handOver() override;
+  std::uint64_t position() const override { return file_.position(); }
   /// Runs work, which writes to the file, turning its failures into FileNotOpen and DiskFull.
   template <typename Work>
   void mapFailures(Work work);

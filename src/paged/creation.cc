@@ -23,11 +23,16 @@ void PagedFile::addComponent(const Line& name) {
   output_file_.write(DASHED_BANNER);
   output_file_.write(join({"--", name.view()}));
   output_file_.write(DASHED_BANNER);
-  console_.write(" Adding ");
-  console_.write(name.view());
-  console_.showUnfinishedLine();
-  counter_.set();
-  counter_.add(input_file_.copyLines({}, current_line_, output_file_.lineSink()).lines);
+  {
+    // The header's bytes may wait for the count's hand-over, since every failure until then
+    // has the same report; one among them takes " Adding " back, as if it struck before it.
+    const platform::OutputOrder::Waiting waiting(console_.order());
+    console_.write(" Adding ");
+    console_.write(name.view());
+    console_.showUnfinishedLine();
+    counter_.set();
+    counter_.add(input_file_.copyLines({}, current_line_, output_file_.lineSink()).lines);
+  }
   counter_.print();
   input_file_.close();
 }

@@ -19,16 +19,31 @@ constexpr std::size_t OUTPUT_FLUSH_SIZE = std::size_t{64} * 1024;
 
 }  // namespace
 
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno != EINTR) throw DeviceError(errno);
-      throwIfInterrupted();  // a write that waits (a full pipe) ends when asked to
-      continue;
+WriteEnd writeFrom(int fd, std::string_view bytes, bool interruptible) {
+  WriteEnd end;
+  while (end.written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + end.written, bytes.size() - end.written);
+    if (n >= 0) {
+      end.written += static_cast<std::size_t>(n);
+    } else if (errno != EINTR) {
+      end.error = errno;
+      break;
+    } else if (interruptible && interruptionNoted()) {
+      // A write that waits (a full pipe) ends when asked to.
+      end.error = EINTR;
+      break;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return end;
+}
+
+void throwIfFailed(const WriteEnd& end) {
+  if (end.error == EINTR) throwIfInterrupted();
+  if (end.error != 0) throw DeviceError(end.error);
+}
+
+void writeAll(int fd, std::string_view bytes) {
+  throwIfFailed(writeFrom(fd, bytes, /*interruptible=*/true));
 }
 
 Console::Console(int input_fd, int output_fd, bool line_editing)
@@ -125,6 +140,7 @@ void Console::flush() {
 
 void Console::handOver(std::size_t size) {
   if (size == 0) return;
+  order_.beforeConsoleHandOver();
   // The bytes are dropped even when the write fails, so one failure is reported once.
   struct DropOnExit {
     std::string& bytes;
@@ -138,9 +154,12 @@ bool Console::inputIsTerminal() const {
   return ::isatty(input_fd_) == 1;
 }
 
-bool Console::outputIsSameFileAs(int fd) const {
-  struct stat info {};
-  return ::fstat(fd, &info) == 0 && info.st_dev == output_device_ && info.st_ino == output_inode_;
+bool Console::outputIsSameFileAs(const FileIdentity& file) const {
+  return file.device == output_device_ && file.inode == output_inode_;
+}
+
+void Console::dropHeldOutputFrom(std::size_t size) {
+  if (size < pending_output_.size()) pending_output_.resize(size);
 }
 
 }  // namespace veskan::platform

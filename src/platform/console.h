@@ -13,6 +13,7 @@
 
 #include "lines/byte_source.h"
 #include "lines/line_reader.h"
+#include "platform/file_system.h"
 #include "platform/output_order.h"
 
 namespace veskan::platform {
@@ -42,9 +43,16 @@ class Console {
   void showUnfinishedLine();
   /// True when standard input is a terminal.
   bool inputIsTerminal() const;
-  /// True when fd is the very file that standard output writes to, so that the order of
+  /// True when file is the very file that standard output writes to, so that the order of
   /// the bytes written to both is seen in one place.
-  bool outputIsSameFileAs(int fd) const;
+  bool outputIsSameFileAs(const FileIdentity& file) const;
+  /// True when the output may wait in the buffer: it goes to a pipe or a file, not to a
+  /// terminal, which shows every line at once.
+  bool outputMayWait() const { return !output_is_terminal_; }
+  /// How many bytes of output wait in the buffer.
+  std::size_t heldOutputSize() const { return pending_output_.size(); }
+  /// Takes back the output that waits beyond its first size bytes.
+  void dropHeldOutputFrom(std::size_t size);
 
   /// The order of this console's text and the output file's bytes, which the output file
   /// joins while it is open.
@@ -69,7 +77,19 @@ class Console {
   OutputOrder order_{*this};
 };
 
-/// Writes all of bytes to fd; throws DeviceError on failure.
+/// How far a write got: the bytes written, and the errno of the write that failed (0: none).
+struct WriteEnd {
+  std::size_t written = 0;
+  int error = 0;
+};
+
+/// Writes bytes to fd up to their end or the first failed write. A write cut short by a
+/// signal goes on, unless interruptible and a stop is noted: then it ends with EINTR. A
+/// worker passes false, since it never reads the signal note.
+WriteEnd writeFrom(int fd, std::string_view bytes, bool interruptible);
+/// Throws the failure that ended a write: Interrupted for a noted stop, else DeviceError.
+void throwIfFailed(const WriteEnd& end);
+/// Writes all of bytes to fd; throws as throwIfFailed.
 void writeAll(int fd, std::string_view bytes);
 
 }  // namespace veskan::platform

@@ -32,12 +32,17 @@ struct stat statOf(const Descriptor& descriptor) {
   return info;
 }
 
+FileIdentity identityOf(const struct stat& info) {
+  return {info.st_dev, info.st_ino, S_ISREG(info.st_mode)};
+}
+
 }  // namespace
 
 OpenFile::OpenFile(OpenFile&& other) noexcept
     : file_system_(std::exchange(other.file_system_, nullptr)),
       descriptor_(std::move(other.descriptor_)),
-      entry_(std::exchange(other.entry_, -1)) {}
+      entry_(std::exchange(other.entry_, -1)),
+      identity_(other.identity_) {}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
@@ -45,6 +50,7 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
     file_system_ = std::exchange(other.file_system_, nullptr);
     descriptor_ = std::move(other.descriptor_);
     entry_ = std::exchange(other.entry_, -1);
+    identity_ = other.identity_;
   }
   return *this;
 }
@@ -68,7 +74,7 @@ OpenFile FileSystem::openForReading(std::string_view name) {
   if (S_ISDIR(info.st_mode)) throw UseError();
   if (isOpen(info.st_dev, info.st_ino, true)) throw UseError();
   const int entry = enroll(info.st_dev, info.st_ino, false);
-  return OpenFile(*this, std::move(descriptor), entry);
+  return OpenFile(*this, std::move(descriptor), entry, identityOf(info));
 }
 
 OpenFile FileSystem::create(std::string_view name) {
@@ -80,7 +86,7 @@ OpenFile FileSystem::create(std::string_view name) {
     throw DeviceError(errno);
   }
   const int entry = enroll(info.st_dev, info.st_ino, true);
-  return OpenFile(*this, std::move(descriptor), entry);
+  return OpenFile(*this, std::move(descriptor), entry, identityOf(info));
 }
 
 int FileSystem::enroll(dev_t device, ino_t inode, bool writing) {

@@ -15,6 +15,14 @@ namespace veskan::platform {
 
 class FileSystem;
 
+/// Which file a descriptor stands for, as the system names it, and whether it is a regular
+/// file.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool regular = false;
+};
+
 /// A file opened through a FileSystem: its descriptor and its entry in the table of open
 /// files, both released when the object goes away.
 class OpenFile {
@@ -28,19 +36,25 @@ class OpenFile {
 
   int fd() const { return descriptor_.get(); }
   bool isOpen() const { return descriptor_.valid(); }
+  /// The identity the file had when it was opened.
+  const FileIdentity& identity() const { return identity_; }
 
   /// Closes the file; returns the errno of a failed close, 0 on success.
   int close();
 
  private:
   friend class FileSystem;
-  OpenFile(FileSystem& file_system, Descriptor descriptor, int entry)
-      : file_system_(&file_system), descriptor_(std::move(descriptor)), entry_(entry) {}
+  OpenFile(FileSystem& file_system, Descriptor descriptor, int entry, FileIdentity identity)
+      : file_system_(&file_system),
+        descriptor_(std::move(descriptor)),
+        entry_(entry),
+        identity_(identity) {}
   void release();
 
   FileSystem* file_system_ = nullptr;
   Descriptor descriptor_;
   int entry_ = -1;
+  FileIdentity identity_;
 };
 
 class FileSystem {

@@ -71,7 +71,11 @@ void Signals::endAsSignalled() {
 }
 
 void throwIfInterrupted() {
-  if (noted_signal != 0) throw Interrupted();
+  if (interruptionNoted()) throw Interrupted();
+}
+
+bool interruptionNoted() {
+  return noted_signal != 0;
 }
 
 void waitForInput(int fd) {

@@ -52,6 +52,8 @@ class Signals {
 
 /// Throws Interrupted when a signal has been noted and not taken.
 void throwIfInterrupted();
+/// True when a signal has been noted and not taken. The main thread's alone to ask.
+bool interruptionNoted();
 
 /// Waits until fd has bytes to read (or its end), and throws Interrupted when a signal is
 /// noted before or during the wait. A signal cannot slip in between the test and the wait.

@@ -1,23 +1,36 @@
 // A text file handle for writing: closed or open on one created file. Bytes are buffered;
-// they are handed to the system when the buffer is full, at flush() and at close(). While
+// they are handed to the system when a piece is full, at flush() and at close(). While
 // open, the file takes part in the console's output order (platform/output_order.h).
+//
+// Two ways of writing, with the same bytes and the same failures at the same points. PLAIN
+// writes each full piece in the calling thread. BESIDE hands the pieces of a regular file
+// to a writer thread (platform/writer_thread.h), started when the first piece fills while
+// more than one processor is usable, so that the work goes on during the kernel's write.
+// A failed write is then taken up at the next piece or hand-over: the pieces between are
+// made by the same work that the failure would have stopped, and nothing observable comes
+// between (the console, the next file, close and the end of a command all hand over), so
+// the failure shows where a plain writer's would.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <string_view>
 
 #include "platform/file_system.h"
 #include "platform/output_order.h"
+#include "platform/writer_thread.h"
 
 namespace veskan::platform {
 
 class TextOutput {
  public:
-  /// party stands for this file in order while it is open. The buffer of buffer_size bytes
-  /// is allocated at the first create and serves every file.
+  enum class Writing { PLAIN, BESIDE };
+
+  /// Buffers of buffer_size bytes, allocated when first needed and kept for every file; a
+  /// piece of piece_size bytes (at most buffer_size) is handed on as soon as it is full.
+  /// party stands for this file in order while it is open.
   TextOutput(FileSystem& file_system, OutputOrder& order, OutputOrder::File& party,
-             std::size_t buffer_size);
+             std::size_t buffer_size, std::size_t piece_size, Writing writing);
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
   TextOutput(TextOutput&&) = delete;
@@ -30,25 +43,34 @@ class TextOutput {
   /// closed even when handing over fails; that failure is then thrown as DeviceError.
   void close();
   bool isOpen() const { return file_.isOpen(); }
-  /// Buffers bytes. StatusError when not open; DeviceError when a flush that it needs fails.
-  void write(std::string_view bytes);
-  /// Room for size more bytes at the end of the buffer, which is flushed first if it has not
-  /// that much left; size must not exceed the buffer. commit() then keeps what was put there.
-  /// StatusError when not open; DeviceError when the flush fails.
+  /// Room for size more bytes at the end of the buffer, after handing on a full piece or a
+  /// buffer without that much room; size must not exceed the buffer. commit() then keeps
+  /// what was put there. StatusError when not open; DeviceError when a write has failed.
   char* reserve(std::size_t size);
   void commit(std::size_t size) { used_ += size; }
   /// Hands the buffered bytes to the system; they are dropped even when that fails, and the
-  /// failure is thrown as DeviceError.
+  /// failure is thrown as DeviceError (Interrupted for a stopped wait).
   void flush();
+  /// How many bytes the file holds once everything given to it is handed over.
+  std::uint64_t position() const { return handed_on_ + used_; }
 
  private:
+  /// Hands the full buffer on: to the writer thread, or to the system.
+  void handOnPiece();
+  /// Takes up a failure of the writer thread: the file holds end.position bytes.
+  [[noreturn]] void failedAt(const WriterThread::End& end);
+
   FileSystem& file_system_;
   OutputOrder& order_;
   OutputOrder::File& party_;
   OpenFile file_;
   std::unique_ptr<char[]> buffer_;
   std::size_t buffer_size_;
+  std::size_t piece_size_;
+  Writing writing_;
   std::size_t used_ = 0;
+  std::uint64_t handed_on_ = 0;           // bytes before the buffer's
+  std::unique_ptr<WriterThread> writer_;  // after file_: joined before the file closes
 };
 
 }  // namespace veskan::platform

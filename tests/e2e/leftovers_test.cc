@@ -123,5 +123,27 @@ TEST_F(LeftoversTest, CommandsOnAFullDisk) {
       4096);
 }
 
+// Output larger than the pieces that a writer thread takes beside the work (1 MiB), so that
+// the thread runs: it is gone when the command ends, whether the writing succeeded or the
+// disk filled in the middle of a piece.
+TEST_F(LeftoversTest, OutputWrittenBesideTheWork) {
+  std::string lines;
+  while (lines.size() < (std::size_t{3} << 20)) lines += std::string(150, 'w') + "\n";
+  writeFile(folder_ / "huge.txt", lines);
+  writeFile(folder_ / "huge.pag", component("huge.txt", {}) + lines);
+  for (const rlim_t limit : {RLIM_INFINITY, rlim_t{(std::size_t{3} << 20) / 2}}) {
+    SCOPED_TRACE(limit);
+    const bool fits = limit == RLIM_INFINITY;
+    runSteps(
+        {
+            {"page huge.txt o.pag", fits ? " Adding huge.txt -- More Than 10000 Lines\n"
+                                         : " Adding huge.txt PAGE: Unexpected Error\n"},
+            {"unpage huge.pag", fits ? " Extracting huge.txt -- More Than 10000 Lines\n"
+                                     : " Extracting huge.txt UNPAGE: Unexpected Error\n"},
+        },
+        limit);
+  }
+}
+
 }  // namespace
 }  // namespace veskan::testing
