@@ -3,12 +3,6 @@
 #include "platform/failure.h"
 
 namespace veskan {
-namespace {
-
-// Large reads keep the number of system calls far below the number of lines.
-constexpr std::size_t READ_BUFFER_SIZE = std::size_t{128} * 1024;
-
-}  // namespace
 
 InputFile::InputFile(platform::FileSystem& file_system) : file_(file_system, READ_BUFFER_SIZE) {}
 

@@ -3,7 +3,9 @@
 // that the page command copies. One file is open at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -30,6 +32,9 @@ class InputFile {
   struct ReadPastEndOfFile : std::runtime_error {
     ReadPastEndOfFile() : std::runtime_error("read past end of file") {}
   };
+
+  /// The size of each read: large, so that the system calls are far fewer than the lines.
+  static constexpr std::size_t READ_BUFFER_SIZE = std::size_t{128} * 1024;
 
   explicit InputFile(platform::FileSystem& file_system);
   InputFile(const InputFile&) = delete;
@@ -70,6 +75,10 @@ class InputFile {
     return whileOpen([&] { return file_.sumCharacters(line); });
   }
   bool isOpen() const { return file_.isOpen(); }
+  /// The open file when it is a regular file, so that a command can read it in pieces on
+  /// several threads instead of line by line; none for anything else, or when none is open.
+  /// Only before the first line has been read: the pieces begin at the file's first byte.
+  std::optional<platform::RegularFile> regularFile() const { return file_.regularFile(); }
 
  private:
   /// Runs work on the file; a file that is not open is FileNotOpen.

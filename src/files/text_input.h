@@ -11,6 +11,7 @@
 #include "platform/byte_source.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/positioned_read.h"
 
 namespace veskan {
 
@@ -29,6 +30,10 @@ class TextInput {
   /// StatusError when not open.
   void close();
   bool isOpen() const { return file_.isOpen(); }
+  /// The open file, when it is a regular file; none when it is anything else or not open.
+  std::optional<platform::RegularFile> regularFile() const {
+    return isOpen() ? platform::regularFile(file_.fd()) : std::nullopt;
+  }
   /// The next line or piece of a line. StatusError when not open, EndError at the end.
   void read(Line& line) {
     try {

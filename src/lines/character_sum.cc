@@ -35,7 +35,35 @@ std::int16_t addPiece(std::int16_t sum, std::string_view chars) {
 }
 #endif
 
+// The reference: every code at most 128, the codes above 32 summed.
+std::optional<std::uint8_t> shiftOfEach(std::string_view chars) {
+  unsigned shift = 0;
+  for (const char c : chars) {
+    const unsigned code = static_cast<unsigned char>(c);
+    if (code > 128) return std::nullopt;
+    if (code > 32) shift = (shift + code) % 128;
+  }
+  return static_cast<std::uint8_t>(shift);
+}
+
 }  // namespace
+
+std::optional<std::uint8_t> checksumShift(std::string_view chars, Forms forms) {
+#if defined(VESKAN_VECTOR_KERNELS)
+  if (availableForms(forms) == Forms::FAST) {
+    unsigned shift = 0;
+    for (std::size_t at = 0; at < chars.size(); at += PIECE) {
+      const kernels::CodeSums sums = kernels::sumCodes(chars.substr(at, PIECE));
+      if (!sums.none_above_128) return std::nullopt;
+      shift = (shift + sums.total) % 128;
+    }
+    return static_cast<std::uint8_t>(shift);
+  }
+#else
+  (void)forms;
+#endif
+  return shiftOfEach(chars);
+}
 
 std::int16_t addToChecksum(std::int16_t sum, std::string_view chars, Forms forms) {
 #if defined(VESKAN_VECTOR_KERNELS)

@@ -9,11 +9,16 @@ LineReader::LineReader(std::size_t buffer_size, Forms forms)
     : buffer_size_(buffer_size), forms_(availableForms(forms)) {}
 
 void LineReader::start(ByteSource& source) {
+  start(source, Mark{});
+}
+
+void LineReader::start(ByteSource& source, const Mark& from) {
   source_ = &source;
+  taken_before_ = from.offset;
   position_ = end_ = 0;
   source_done_ = false;
   final_line_ended_ = false;
-  previous_ = Previous::NOTHING;
+  previous_ = from.previous;
   queued_count_ = 0;
 }
 
@@ -22,6 +27,7 @@ bool LineReader::refill() {
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
   // Nothing changes when the read fails: the bytes already taken are never taken again.
   const std::size_t filled = source_->readSome(buffer_.get(), buffer_size_);
+  taken_before_ += end_;
   position_ = 0;
   end_ = filled;
   if (end_ == 0) source_done_ = true;
@@ -103,20 +109,20 @@ bool LineReader::endOfFileByRules() {
   return peek(1).kind == Kind::END;
 }
 
-JobEnd LineReader::countLines(const Stop& stop, Line& line) {
-  return takeLines(stop, line, nullptr);
+JobEnd LineReader::countLines(const Stop& stop, Line& line, std::uint64_t pause_at) {
+  return takeLines(stop, line, nullptr, pause_at);
 }
 
 JobEnd LineReader::copyLines(const Stop& stop, Line& line, LineSink& sink) {
-  return takeLines(stop, line, &sink);
+  return takeLines(stop, line, &sink, NO_PAUSE);
 }
 
-JobEnd LineReader::takeLines(const Stop& stop, Line& line, LineSink* sink) {
+JobEnd LineReader::takeLines(const Stop& stop, Line& line, LineSink* sink, std::uint64_t pause_at) {
 #if defined(VESKAN_VECTOR_KERNELS)
-  if (forms_ == Forms::FAST) return takeLinesFast(stop, line, sink);
+  if (forms_ == Forms::FAST) return takeLinesFast(stop, line, sink, pause_at);
 #endif
   JobEnd end;
-  while (!endOfFile() && takeLine(stop, line, sink, end)) {
+  while (!pausesHere(pause_at, end) && !endOfFile() && takeLine(stop, line, sink, end)) {
   }
   return end;
 }

@@ -22,7 +22,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -50,14 +52,31 @@ struct Stop {
 };
 
 /// How a job ended: the lines it took before the stop line, and whether a stop line (which
-/// has been read) ended it rather than the end of the input.
+/// has been read) ended it rather than the end of the input, or it paused (see countLines).
 struct JobEnd {
   std::int64_t lines = 0;
   bool stopped = false;
+  bool paused = false;
 };
 
 class LineReader {
  public:
+  /// What the last byte that the rules did not drop was.
+  enum class Previous : unsigned char { NOTHING, A_LINE_FEED, A_FORM_FEED, A_CHARACTER };
+
+  /// Where the reader stands between two lines while it holds nothing looked at ahead: the
+  /// bytes of the input taken so far, and what the last of them left behind. Those two
+  /// decide every line that follows, so reading on from a mark over the same bytes gives
+  /// the same lines as reading on would have.
+  struct Mark {
+    std::uint64_t offset = 0;
+    Previous previous = Previous::NOTHING;
+    bool operator==(const Mark&) const = default;
+  };
+
+  /// No pause: a job runs to its stop line or the end of the input.
+  static constexpr std::uint64_t NO_PAUSE = std::numeric_limits<std::uint64_t>::max();
+
   /// Reads through a buffer of buffer_size bytes, allocated at the first read and kept.
   explicit LineReader(std::size_t buffer_size, Forms forms = fastestForms());
   LineReader(const LineReader&) = delete;
@@ -67,6 +86,14 @@ class LineReader {
 
   /// Starts reading a new input from its first byte.
   void start(ByteSource& source);
+  /// Starts reading on from a mark; source gives the input's bytes from from.offset on.
+  void start(ByteSource& source, const Mark& from);
+  /// The mark where the reader stands; none while it holds bytes looked at ahead, or once it
+  /// has met the end of the input.
+  std::optional<Mark> mark() const {
+    if (queued_count_ != 0 || final_line_ended_) return std::nullopt;
+    return Mark{taken_before_ + position_, previous_};
+  }
 
   /// Delivers the next line, or the next piece of a long line, into line (at most capacity
   /// characters). Throws NoLineLeft when no line is left.
@@ -93,8 +120,10 @@ class LineReader {
     return endOfFileByRules();
   }
 
-  /// Reads lines while endOfFile() is false, into line, up to the first that stops.
-  JobEnd countLines(const Stop& stop, Line& line);
+  /// Reads lines while endOfFile() is false, into line, up to the first that stops. With
+  /// pause_at, it also ends (paused) as soon as it stands at a mark at or beyond that byte
+  /// of the input, before looking at anything further.
+  JobEnd countLines(const Stop& stop, Line& line, std::uint64_t pause_at = NO_PAUSE);
   /// As countLines, and writes each line taken to sink with a CR LF line end.
   JobEnd copyLines(const Stop& stop, Line& line, LineSink& sink);
   /// The checksum of the characters of every line up to the end of the input (see
@@ -111,8 +140,6 @@ class LineReader {
     Kind kind;
     char c;
   };
-  // What the last byte that the rules did not drop was.
-  enum class Previous : unsigned char { NOTHING, A_LINE_FEED, A_FORM_FEED, A_CHARACTER };
 
   // The plain forms: the rules, one byte and one event at a time.
   void readPieces(Line& line, int capacity);
@@ -122,7 +149,13 @@ class LineReader {
   void pop();
   bool refill();
   /// countLines and copyLines (sink null for counting only).
-  JobEnd takeLines(const Stop& stop, Line& line, LineSink* sink);
+  JobEnd takeLines(const Stop& stop, Line& line, LineSink* sink, std::uint64_t pause_at);
+  /// True, and end marked paused, when the reader stands at a mark at or beyond pause_at.
+  bool pausesHere(std::uint64_t pause_at, JobEnd& end) {
+    const std::optional<Mark> here = mark();
+    end.paused = here && here->offset >= pause_at;
+    return end.paused;
+  }
   /// One step of either form of takeLines: reads a line and counts and copies it, or marks
   /// end stopped and returns false when it is the stop.
   bool takeLine(const Stop& stop, Line& line, LineSink* sink, JobEnd& end);
@@ -139,18 +172,20 @@ class LineReader {
   /// none beginning with a character of stop_first, and each followed by a further line:
   /// taking them is the same as reading each after a false endOfFile. Their bytes, line
   /// ends included, valid until the next call; count is set to their number (0: none).
-  std::string_view takeRun(std::string_view stop_first, int& count);
+  /// None of them ends at or beyond byte pause_at of the input.
+  std::string_view takeRun(std::string_view stop_first, int& count, std::uint64_t pause_at);
   /// The unread bytes as they stand, a buffer at a time; empty at the end of the input.
   /// Reads after it go on as if those bytes had been read line by line. Not after a look
   /// ahead.
   std::string_view readRaw();
-  JobEnd takeLinesFast(const Stop& stop, Line& line, LineSink* sink);
+  JobEnd takeLinesFast(const Stop& stop, Line& line, LineSink* sink, std::uint64_t pause_at);
   std::int16_t sumCharactersFast();
 
   std::unique_ptr<char[]> buffer_;
   std::size_t buffer_size_;
   Forms forms_;
   ByteSource* source_ = nullptr;
+  std::uint64_t taken_before_ = 0;  // the input's bytes before the buffer's first
   std::size_t position_ = 0;
   std::size_t end_ = 0;
   bool source_done_ = false;

@@ -48,12 +48,20 @@ bool LineReader::readPlainLine(Line& line, int capacity) {
   return true;
 }
 
-std::string_view LineReader::takeRun(std::string_view stop_first, int& count) {
+std::string_view LineReader::takeRun(std::string_view stop_first, int& count,
+                                     std::uint64_t pause_at) {
   count = 0;
   if (queued_count_ != 0) return {};
   const char* const begin = buffer_.get() + position_;
+  // The kernel takes only lines that end before the end it is given, and any first part of
+  // the input serves as well as the whole buffer.
+  std::size_t room = end_ - position_;
+  const std::uint64_t here = taken_before_ + position_;
+  if (pause_at != NO_PAUSE)
+    room = static_cast<std::size_t>(
+        std::min<std::uint64_t>(room, pause_at > here ? pause_at - here : 0));
   const char* const taken =
-      kernels::takeLines(begin, buffer_.get() + end_, stop_first, LINE_CAPACITY, count);
+      kernels::takeLines(begin, begin + room, stop_first, LINE_CAPACITY, count);
   if (count == 0) return {};
   const std::string_view run(begin, static_cast<std::size_t>(taken - begin));
   position_ += run.size();
@@ -76,11 +84,12 @@ std::string_view LineReader::readRaw() {
   return bytes;
 }
 
-JobEnd LineReader::takeLinesFast(const Stop& stop, Line& line, LineSink* sink) {
+JobEnd LineReader::takeLinesFast(const Stop& stop, Line& line, LineSink* sink,
+                                 std::uint64_t pause_at) {
   JobEnd end;
-  while (!endOfFile()) {
+  while (!pausesHere(pause_at, end) && !endOfFile()) {
     int count = 0;
-    const std::string_view run = takeRun(stop.firsts, count);
+    const std::string_view run = takeRun(stop.firsts, count, pause_at);
     if (count > 0) {
       end.lines += count;
       if (sink != nullptr) writeLines(*sink, run, Forms::FAST);

@@ -1,5 +1,7 @@
+#include <optional>
 #include <string>
 
+#include "files/piece_sum.h"
 #include "paged/paged_file.h"
 #include "text/join.h"
 
@@ -19,7 +21,11 @@ CommandOutcome PagedFile::computeChecksum(int word_count, const LineList& words)
   const Line& name = words->item;
   try {
     input_file_.open(name);
-    const std::int16_t sum = input_file_.sumCharacters(current_line_);
+    const std::optional<platform::RegularFile> file = input_file_.regularFile();
+    const Pieces pieces = piecesForFiles();
+    const std::int16_t sum = file && pieces.split(file->size)
+                                 ? sumInPieces(file->fd, file->size, pieces)
+                                 : input_file_.sumCharacters(current_line_);
     input_file_.close();
     console_.writeLine(
         join({" Veskan Checksum (Hash) of ", name.view(), " is ", std::to_string(sum)}));

@@ -2,17 +2,19 @@
 
 #include <string>
 
+#include "paged/component_walk.h"
 #include "text/join.h"
 
 namespace veskan {
 
 PagedFile::PagedFile(platform::Console& console, InputFile& input_file, OutputFile& output_file,
-                     IncludeFile& include_file)
+                     IncludeFile& include_file, std::optional<Pieces> pieces)
     : console_(console),
       input_file_(input_file),
       output_file_(output_file),
       include_file_(include_file),
-      counter_(console) {}
+      counter_(console),
+      pieces_(pieces) {}
 
 void PagedFile::Counter::print() {
   console_.write(" -- ");
@@ -27,16 +29,6 @@ bool PagedFile::isBanner(const Line& line) {
   if (line.chars[0] != COLON_BANNER[0] && line.chars[0] != DASHED_BANNER[0]) return false;
   return line.view().starts_with(COLON_BANNER) || line.view().starts_with(DASHED_BANNER);
 }
-
-namespace {
-
-// The component name on a name line: the text after a leading "--", or the whole line.
-Line componentName(const Line& name_line) {
-  return convert(name_line.view().starts_with("--") ? name_line.view().substr(2)
-                                                    : name_line.view());
-}
-
-}  // namespace
 
 CommandOutcome PagedFile::readPagedFile(std::string_view tag, const Line& paged_file_name,
                                         ComponentVisitor& visitor) {
@@ -61,6 +53,14 @@ CommandOutcome PagedFile::readPagedFile(std::string_view tag, const Line& paged_
 }
 
 void PagedFile::readComponents(const Line& paged_file_name, ComponentVisitor& visitor) {
+  // Text that is copied (unpage) is always read in order, line by line.
+  if (const std::optional<platform::RegularFile> file = input_file_.regularFile();
+      file && visitor.textSink() == nullptr) {
+    if (const Pieces pieces = piecesForFiles(); pieces.split(file->size)) {
+      readComponentsInPieces(*file, pieces, paged_file_name, visitor);
+      return;
+    }
+  }
   counter_.set();
   bool banner_found = false;
   while (!banner_found && !input_file_.endOfFile()) {
@@ -75,7 +75,7 @@ void PagedFile::readComponents(const Line& paged_file_name, ComponentVisitor& vi
     // or the end of the file.
     while (!input_file_.endOfFile()) {
       input_file_.read(current_line_);
-      visitor.beginComponent(componentName(current_line_));
+      visitor.beginComponent(convert(componentName(current_line_.view())));
       const bool full_name_line = current_line_.length == LINE_CAPACITY;
       input_file_.read(current_line_);  // the closing banner, dropped unseen
       // A name line of exactly a Line's capacity is followed by the empty piece that ends
@@ -93,6 +93,39 @@ void PagedFile::readComponents(const Line& paged_file_name, ComponentVisitor& vi
     }
     visitor.endOfComponents();
   }
+  counter_.print();
+}
+
+void PagedFile::readComponentsInPieces(const platform::RegularFile& file, const Pieces& pieces,
+                                       const Line& paged_file_name, ComponentVisitor& visitor) {
+  using Kind = WalkEvents::Kind;
+  counter_.set();
+  walkInPieces(file, pieces, [&](Kind kind, std::int64_t lines, std::string_view name) {
+    switch (kind) {
+      case Kind::NO_COMPONENTS:
+        console_.writeLine(
+            join({" File ", paged_file_name.view(), " does not contain any components"}));
+        break;
+      case Kind::BEGIN_COMPONENT:
+        visitor.beginComponent(convert(name));
+        break;
+      case Kind::BEGIN_TEXT:
+        counter_.set();
+        break;
+      case Kind::LINES:
+        counter_.add(lines);
+        break;
+      case Kind::END_COMPONENT:
+        visitor.endComponent();
+        counter_.print();
+        break;
+      case Kind::END_OF_COMPONENTS:
+        visitor.endOfComponents();
+        break;
+      case Kind::PREMATURE_END:
+        throw InputFile::ReadPastEndOfFile();
+    }
+  });
   counter_.print();
 }
 

@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "files/include_file.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
+#include "files/piece_workers.h"
 #include "lines/line_reader.h"
 #include "lines/line_sink.h"
 #include "paged/command_outcome.h"
@@ -23,8 +26,10 @@ namespace veskan {
 
 class PagedFile {
  public:
+  /// A large regular file is read in pieces on several threads as pieces says; without
+  /// pieces, as the build and the processors allow (Pieces::usual).
   PagedFile(platform::Console& console, InputFile& input_file, OutputFile& output_file,
-            IncludeFile& include_file);
+            IncludeFile& include_file, std::optional<Pieces> pieces = std::nullopt);
 
   // Each command takes the number of words on its line, the verb included, and the word
   // list whose first word_count - 1 nodes hold its argument words. Each reports its own
@@ -83,6 +88,10 @@ class PagedFile {
 
   /// True when the line begins with COLON_BANNER or DASHED_BANNER.
   static bool isBanner(const Line& line);
+  /// The component name on a name line: the text after a leading "--", or the whole line.
+  static std::string_view componentName(std::string_view name_line) {
+    return name_line.starts_with("--") ? name_line.substr(2) : name_line;
+  }
   /// The line that ends a component's text: a banner, which begins with ':' or '-'.
   static constexpr char BANNER_FIRSTS[] = {COLON_BANNER[0], DASHED_BANNER[0]};
   static constexpr lines::Stop BANNER{{BANNER_FIRSTS, sizeof BANNER_FIRSTS}, &isBanner};
@@ -93,8 +102,15 @@ class PagedFile {
   CommandOutcome readPagedFile(std::string_view tag, const Line& paged_file_name,
                                ComponentVisitor& visitor);
   /// Walks the open input file by the paged-file reading rules, counting each component's
-  /// text lines; prints the no-components line when it finds no banner.
+  /// text lines; prints the no-components line when it finds no banner. A large regular
+  /// file whose text is only counted is walked in pieces (readComponentsInPieces).
   void readComponents(const Line& paged_file_name, ComponentVisitor& visitor);
+  /// As readComponents, the file walked in pieces on workers and their findings taken in
+  /// order.
+  void readComponentsInPieces(const platform::RegularFile& file, const Pieces& pieces,
+                              const Line& paged_file_name, ComponentVisitor& visitor);
+  /// How large regular files are split among threads, decided when a command needs it.
+  Pieces piecesForFiles() const { return pieces_ ? *pieces_ : Pieces::usual(); }
   /// Copies one component file into the open paged file with its header.
   void addComponent(const Line& name);
   /// Adds the components that an include argument names, up to the first failure, which
@@ -117,6 +133,7 @@ class PagedFile {
   IncludeFile& include_file_;
   Counter counter_;
   Line current_line_;
+  std::optional<Pieces> pieces_;
 };
 
 }  // namespace veskan

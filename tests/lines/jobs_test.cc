@@ -3,6 +3,8 @@
 // edges of buffers, of the kernels' blocks and of the line-end conversion's slices.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -243,6 +245,56 @@ TEST(FormsTest, SumsAndOverflowsAgree) {
       const std::string bytes = std::string(length / 2, c) + "\r\n\f" + std::string(length / 2, c);
       for (const std::size_t buffer : {std::size_t{64}, std::size_t{4096}}) {
         expectFormsAgree(bytes, buffer, {WHOLE}, "code " + std::to_string(c & 0xff));
+      }
+    }
+  }
+}
+
+// The jobs of a paged-file reader, each paused every step bytes; at each pause the reading
+// goes on with a new reader started at the reader's mark, over the bytes from there on.
+std::string pausedJobs(const std::string& bytes, std::size_t buffer, Forms forms,
+                       std::uint64_t step) {
+  std::string seen;
+  auto source = std::make_unique<StringSource>(bytes, Chunks{97, 5});
+  auto reader = std::make_unique<LineReader>(buffer, forms);
+  reader->start(*source);
+  Line line;
+  while (!reader->endOfFile()) {
+    reader->read(line);
+    seen += "read" + quoted(line);
+    std::int64_t lines = 0;
+    for (;;) {
+      const std::optional<LineReader::Mark> here = reader->mark();
+      const JobEnd end =
+          reader->countLines(STOP, line, here ? here->offset + step : LineReader::NO_PAUSE);
+      lines += end.lines;
+      if (!end.paused) {
+        seen += " " + std::to_string(lines) + (end.stopped ? " stop" + quoted(line) : " eof");
+        break;
+      }
+      const LineReader::Mark mark = reader->mark().value();
+      EXPECT_GE(mark.offset, here->offset + step);
+      source = std::make_unique<StringSource>(std::string_view(bytes).substr(mark.offset));
+      reader = std::make_unique<LineReader>(buffer, forms);
+      reader->start(*source, mark);
+    }
+  }
+  return seen;
+}
+
+// A job paused at a mark, and read on from the mark by a new reader, takes the same lines
+// and stops at the same line as the job that ran through, in both forms.
+TEST(FormsTest, ReadingOnFromAMarkIsReadingOn) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    const std::string bytes = mixedText(seed, 3000);
+    const std::string through = pausedJobs(bytes, 4096, Forms::PLAIN, LineReader::NO_PAUSE / 2);
+    for (const Forms forms : {Forms::PLAIN, Forms::FAST}) {
+      for (const std::size_t buffer : {std::size_t{64}, std::size_t{4096}}) {
+        for (const std::uint64_t step : {1U, 7U, 150U, 1000U}) {
+          SCOPED_TRACE(::testing::Message()
+                       << "seed " << seed << ", buffer " << buffer << ", pause every " << step);
+          EXPECT_EQ(pausedJobs(bytes, buffer, forms, step), through);
+        }
       }
     }
   }

@@ -1,0 +1,109 @@
+#include "files/piece_sum.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "general/tuning.h"
+#include "lines/character_sum.h"
+#include "lines/line_reader.h"
+#include "platform/positioned_read.h"
+
+namespace veskan {
+namespace {
+
+// The steps in which a worker reads its piece: small enough that its buffer stays in the
+// processor's cache while the system copies into it.
+constexpr std::size_t READ_STEP = tuning::pick<std::size_t>(std::size_t{64} << 10, 23);
+
+// What a piece adds to a sum below 128, when that is simple; and whether the file ended
+// within it.
+struct SummedPiece {
+  std::optional<std::uint8_t> shift;
+  std::uint64_t end = 0;  // the offset after its last byte
+  bool short_read = false;
+};
+
+// Adds the file's bytes from offset to end, read here, to sum; returns the offset where
+// the bytes ended (end, or the file's end before it).
+std::uint64_t addBytes(int fd, std::uint64_t offset, std::uint64_t end, char* buffer,
+                       std::int16_t& sum) {
+  platform::PositionedSource source(fd, offset, READ_STEP, true);
+  while (offset < end) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(READ_STEP, end - offset));
+    const std::size_t filled = source.readSome(buffer, wanted);
+    if (filled == 0) break;
+    sum = lines::addToChecksum(sum, std::string_view(buffer, filled));
+    offset += filled;
+  }
+  return offset;
+}
+
+}  // namespace
+
+std::int16_t sumInPieces(int fd, std::uint64_t size, const Pieces& pieces) {
+  const std::size_t count = pieces.count(size);
+  const int threads = pieces.workersFor(count);
+  const std::size_t slot_count =
+      std::min<std::size_t>(count, 2 * static_cast<std::size_t>(threads));
+  std::vector<SummedPiece> slots(slot_count);
+  std::vector<std::unique_ptr<char[]>> buffers;
+  for (int worker = 0; worker <= threads; ++worker) {
+    buffers.push_back(std::make_unique_for_overwrite<char[]>(READ_STEP));
+  }
+  char* const own_buffer = buffers.back().get();
+  std::int16_t sum = 0;
+  {
+    PieceWorkers workers(
+        threads, count, slot_count,
+        [&](std::size_t piece, int worker, const std::atomic<bool>& unwanted) {
+          SummedPiece& slot = slots[piece % slot_count];
+          char* const buffer = buffers[static_cast<std::size_t>(worker)].get();
+          std::uint64_t offset = piece * pieces.piece_size;
+          const std::uint64_t end = std::min<std::uint64_t>(size, offset + pieces.piece_size);
+          unsigned shift = 0;
+          bool simple = true;
+          slot.short_read = false;
+          while (offset < end && !unwanted.load(std::memory_order_relaxed)) {
+            const auto wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(READ_STEP, end - offset));
+            const std::size_t filled = platform::readAt(fd, buffer, wanted, offset);
+            const std::optional<std::uint8_t> part =
+                lines::checksumShift(std::string_view(buffer, filled));
+            simple = simple && part.has_value();
+            if (part) shift = (shift + *part) % 128;
+            offset += filled;
+            if (filled < wanted) {
+              slot.short_read = true;
+              break;
+            }
+          }
+          slot.end = offset;
+          slot.shift =
+              simple ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(shift)) : std::nullopt;
+        });
+    for (std::size_t piece = 0; piece < count; ++piece) {
+      workers.await(piece);
+      const SummedPiece& slot = slots[piece % slot_count];
+      if (sum < 128 && slot.shift) {
+        sum = static_cast<std::int16_t>((sum + *slot.shift) % 128);
+      } else {
+        // A code above 128 makes the sum depend on every step: the piece is read again here
+        // and added character by character, as far as the worker found bytes.
+        const std::uint64_t begin = piece * pieces.piece_size;
+        if (addBytes(fd, begin, slot.end, own_buffer, sum) < slot.end) return sum;
+      }
+      // A read that comes back short meets the file's end, as reading in order would there.
+      if (slot.short_read) return sum;
+      workers.release(piece);
+    }
+  }
+  // A file that has grown since it was opened: the rest, in order, to its end.
+  addBytes(fd, size, lines::LineReader::NO_PAUSE, own_buffer, sum);
+  return sum;
+}
+
+}  // namespace veskan

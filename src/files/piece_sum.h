@@ -1,0 +1,16 @@
+// The check command's sum of a large regular file, read and summed in pieces by workers.
+#pragma once
+
+#include <cstdint>
+
+#include "files/piece_workers.h"
+
+namespace veskan {
+
+/// The checksum of every character of the regular file open on fd, as summing its lines in
+/// order gives it (lines::addToChecksum); size is its size when it was opened. The pieces
+/// up to that size are read and summed by workers; a piece that comes back short is where
+/// the file ends, and a file that has grown is read on to its end on this thread.
+std::int16_t sumInPieces(int fd, std::uint64_t size, const Pieces& pieces);
+
+}  // namespace veskan

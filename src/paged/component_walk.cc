@@ -1,0 +1,315 @@
+#include "paged/component_walk.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "files/input_file.h"
+#include "general/tuning.h"
+#include "lines/control_bytes.h"
+#include "paged/paged_file.h"
+
+namespace veskan {
+namespace {
+
+using Kind = WalkEvents::Kind;
+using Mark = lines::LineReader::Mark;
+
+// What one stretch may hold before it stops and leaves the rest to the main thread.
+constexpr std::size_t MAX_EVENT_BYTES = tuning::pick<std::size_t>(std::size_t{64} << 10, 300);
+// A worker's read buffer: small enough to stay in the processor's cache while the system
+// copies into it.
+constexpr std::size_t WORKER_BUFFER = tuning::pick<std::size_t>(std::size_t{64} << 10, 29);
+// The steps in which a piece's first bytes are searched for the line where its walk begins.
+constexpr std::size_t HEAD_STEP = tuning::pick<std::size_t>(4096, 7);
+
+// One step of the reading rules from state: what readComponents does between two of the
+// places where it may stand.
+WalkState step(lines::LineReader& reader, WalkState state, WalkEvents& events,
+               std::uint64_t pause_at, Line& line) {
+  switch (state) {
+    case WalkState::PREAMBLE:
+    case WalkState::TEXT: {
+      const lines::JobEnd text = reader.countLines(PagedFile::BANNER, line, pause_at);
+      const bool in_text = state == WalkState::TEXT;
+      if (in_text && text.lines != 0) events.add(Kind::LINES, text.lines);
+      if (text.paused) return state;
+      if (text.stopped) {
+        if (in_text) events.add(Kind::END_COMPONENT);
+        return WalkState::NAME;
+      }
+      events.add(in_text ? Kind::END_OF_COMPONENTS : Kind::NO_COMPONENTS);
+      return WalkState::DONE;
+    }
+    case WalkState::NAME:
+      if (reader.endOfFile()) {
+        events.add(Kind::END_OF_COMPONENTS);
+        return WalkState::DONE;
+      }
+      reader.read(line);
+      events.addComponent(PagedFile::componentName(line.view()));
+      return line.length == LINE_CAPACITY ? WalkState::SKIP_AFTER_FULL_NAME : WalkState::SKIP;
+    case WalkState::SKIP:
+    case WalkState::SKIP_AFTER_FULL_NAME:
+      try {
+        reader.read(line);
+      } catch (const lines::NoLineLeft&) {
+        events.add(Kind::PREMATURE_END);
+        return WalkState::DONE;
+      }
+      // The empty piece that ends a full name line belongs to it; the skipped line follows.
+      if (state == WalkState::SKIP_AFTER_FULL_NAME && line.length == 0) return WalkState::SKIP;
+      events.add(Kind::BEGIN_TEXT);
+      return WalkState::TEXT;
+    case WalkState::DONE:
+      break;
+  }
+  return WalkState::DONE;
+}
+
+// The place in (begin, end) where a piece's walk begins: just after a line feed that ends a
+// line with characters, whose last character stands right before it or before one dropped
+// byte. A reader there stands at a mark once it has read that line, without looking ahead,
+// so the walk before the piece pauses exactly there. None when the piece holds no such place.
+std::optional<std::uint64_t> walkStartIn(int fd, std::uint64_t begin, std::uint64_t end,
+                                         char* buffer) {
+  auto ordinary = [](char c) { return !lines::isSpecialByte(c); };
+  auto dropped = [](char c) { return c == lines::CARRIAGE_RETURN || c == lines::CTRL_Z; };
+  constexpr std::uint64_t LOOK_BACK = 2;
+  for (std::uint64_t at = begin; at < end;) {
+    const std::uint64_t from = std::max(begin, at >= LOOK_BACK ? at - LOOK_BACK : 0);
+    const std::uint64_t wanted = std::min(end, at + HEAD_STEP) - from;
+    const std::size_t got = platform::readAt(fd, buffer, static_cast<std::size_t>(wanted), from);
+    const std::uint64_t to = from + got;
+    for (std::uint64_t i = at; i < to; ++i) {
+      const char* const here = buffer + (i - from);
+      if (*here != lines::LINE_FEED || i + 1 >= end || i < begin + 1) continue;
+      if (ordinary(here[-1]) || (dropped(here[-1]) && i >= begin + 2 && ordinary(here[-2]))) {
+        return i + 1;
+      }
+    }
+    if (got < wanted) break;
+    at = to;
+  }
+  return std::nullopt;
+}
+
+// What a worker keeps from one piece to the next.
+struct WorkerTools {
+  WorkerTools() {
+    // The reader's buffer is made at its first read: a read of nothing makes it here.
+    struct NoBytes final : lines::ByteSource {
+      std::size_t readSome(char* /*buffer*/, std::size_t /*capacity*/) override { return 0; }
+    } none;
+    reader.start(none);
+    (void)reader.endOfFile();
+  }
+  WorkerTools(const WorkerTools&) = delete;
+  WorkerTools& operator=(const WorkerTools&) = delete;
+  WorkerTools(WorkerTools&&) = delete;
+  WorkerTools& operator=(WorkerTools&&) = delete;
+
+  lines::LineReader reader{WORKER_BUFFER};
+  std::unique_ptr<char[]> head = std::make_unique_for_overwrite<char[]>(HEAD_STEP + 2);
+  Line line;
+};
+
+// A place where the walk before may join a piece's walk, and the events found before it.
+struct Entry {
+  WalkPlace place;
+  std::size_t events_before = 0;
+};
+
+// A piece's walk, made by a worker: from the place where it begins (taken to be in a
+// component's text, except at the file's first byte) to the next piece's beginning. The
+// walk before it may stop a line or two late (after a line of a multiple of 200 characters,
+// the reader stands at no mark until it has read on), so the places after the first lines
+// are entries too.
+struct PieceWalk {
+  static constexpr std::size_t ENTRIES = 3;
+  std::array<Entry, ENTRIES> entries;
+  std::size_t entry_count = 0;
+  Stretch stretch;
+};
+
+// The main thread's side of walkInPieces.
+class PieceJoin {
+ public:
+  PieceJoin(const platform::RegularFile& file, const WalkEventHandler& handle)
+      : file_(file), handle_(handle) {}
+
+  // Hands over the events from, up to upto, of a stretch. A stretch that began in a component's
+  // text where the walk really is in the preamble found the same lines and the same first
+  // banner, since both read to the first banner; only what they report differs until it.
+  // Returns whether the walk is still in the preamble.
+  bool handOver(const Stretch& stretch, std::size_t from, std::size_t upto, bool preamble) {
+    for (std::size_t i = from; i < upto; ++i) {
+      const WalkEvents::Event& event = stretch.events[i];
+      if (preamble) {
+        if (event.kind == Kind::LINES) continue;
+        preamble = false;
+        if (event.kind == Kind::END_COMPONENT) continue;
+        if (event.kind == Kind::END_OF_COMPONENTS) {
+          handle_(Kind::NO_COMPONENTS, 0, {});
+          continue;
+        }
+      }
+      handle_(event.kind, event.lines, stretch.events.name(event));
+    }
+    return preamble;
+  }
+
+  // Walks on this thread from place to pause_at or the end. After a failure, the events
+  // found before it are handed over, and the failure passes on.
+  void walkHere(WalkPlace& place, std::uint64_t pause_at) {
+    while (place.state != WalkState::DONE && place.mark.offset < pause_at) {
+      stretch_.place = place;
+      stretch_.events_at_place = 0;
+      stretch_.events.clear();
+      platform::PositionedSource source(file_.fd, place.mark.offset, InputFile::READ_BUFFER_SIZE,
+                                        true);
+      if (pause_at != lines::LineReader::NO_PAUSE) source.setSoftEnd(pause_at);
+      try {
+        reader_.start(source, place.mark);
+        walkStretch(reader_, stretch_, pause_at, MAX_EVENT_BYTES, line_);
+      } catch (...) {
+        handOver(stretch_, 0, stretch_.events.size(), false);
+        throw;
+      }
+      handOver(stretch_, 0, stretch_.events_at_place, false);
+      place = stretch_.place;
+    }
+  }
+
+ private:
+  const platform::RegularFile& file_;
+  const WalkEventHandler& handle_;
+  lines::LineReader reader_{InputFile::READ_BUFFER_SIZE};
+  Line line_;
+  Stretch stretch_;
+};
+
+// Whether a piece's walk, begun in start's state, is the walk from a place in state.
+bool follows(WalkState state, WalkState start) {
+  return state == start || (start == WalkState::TEXT && state == WalkState::PREAMBLE);
+}
+
+}  // namespace
+
+void WalkEvents::truncate(std::size_t size) {
+  if (size >= events_.size()) return;
+  names_.resize(events_[size].name_at);
+  events_.resize(size);
+}
+
+void walkStretch(lines::LineReader& reader, Stretch& stretch, std::uint64_t pause_at,
+                 std::size_t max_event_bytes, Line& line) {
+  WalkState state = stretch.place.state;
+  for (;;) {
+    if (state == WalkState::DONE) {
+      stretch.place.state = WalkState::DONE;
+      stretch.events_at_place = stretch.events.size();
+      return;
+    }
+    if (const std::optional<Mark> here = reader.mark()) {
+      stretch.place = {*here, state};
+      stretch.events_at_place = stretch.events.size();
+      if (here->offset >= pause_at || stretch.events.bytes() >= max_event_bytes) return;
+    }
+    state = step(reader, state, stretch.events, pause_at, line);
+  }
+}
+
+void walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
+                  const WalkEventHandler& handle) {
+  const std::size_t count = pieces.count(file.size);
+  const int threads = pieces.workersFor(count);
+  const std::size_t slot_count =
+      std::min<std::size_t>(count, 2 * static_cast<std::size_t>(threads));
+  // Every buffer is made here, before the workers start: memory that a thread allocates
+  // for itself costs it an arena of its own, which is slow to make and to give back.
+  std::vector<PieceWalk> slots(slot_count);
+  for (PieceWalk& walk : slots) walk.stretch.events.reserve(MAX_EVENT_BYTES + 2 * LINE_CAPACITY);
+  std::vector<std::unique_ptr<WorkerTools>> tools;
+  for (int worker = 0; worker < threads; ++worker) {
+    tools.push_back(std::make_unique<WorkerTools>());
+  }
+  PieceJoin join(file, handle);
+  WalkPlace place;
+
+  // Worker: the piece's walk, from where it begins to where the next piece's begins. Any
+  // failure ends it at the last place it passed; the main thread walks on from there.
+  auto work = [&](std::size_t piece, int worker, const std::atomic<bool>& unwanted) {
+    PieceWalk& walk = slots[piece % slot_count];
+    WorkerTools& own = *tools[static_cast<std::size_t>(worker)];
+    walk.entry_count = 0;
+    walk.stretch.events.clear();
+    walk.stretch.events_at_place = 0;
+    const std::uint64_t begin = piece * pieces.piece_size;
+    const std::uint64_t end = std::min(file.size, begin + pieces.piece_size);
+    try {
+      if (piece == 0) {
+        walk.stretch.place = WalkPlace{};
+      } else {
+        const std::optional<std::uint64_t> start = walkStartIn(file.fd, begin, end, own.head.get());
+        if (!start) return;
+        walk.stretch.place = {{*start, lines::LineReader::Previous::A_LINE_FEED}, WalkState::TEXT};
+      }
+      walk.entries[walk.entry_count++] = {walk.stretch.place, 0};
+      // Where the next piece's walk begins; where it has none, the walk stops after the next
+      // piece all the same, so that no worker walks far, and the main thread walks on.
+      std::uint64_t pause_at = lines::LineReader::NO_PAUSE;
+      if (piece + 1 < count) {
+        const std::uint64_t next_end = std::min(file.size, end + pieces.piece_size);
+        pause_at = walkStartIn(file.fd, end, next_end, own.head.get()).value_or(next_end);
+      }
+      platform::PositionedSource source(file.fd, walk.stretch.place.mark.offset, WORKER_BUFFER,
+                                        false);
+      if (pause_at != lines::LineReader::NO_PAUSE) source.setSoftEnd(pause_at);
+      source.giveUpWhen(unwanted);
+      own.reader.start(source, walk.stretch.place.mark);
+      while (walk.entry_count < PieceWalk::ENTRIES) {
+        // A pause one byte on stops at the first mark after the place: a line further.
+        const WalkPlace& last = walk.stretch.place;
+        if (last.state == WalkState::DONE || last.mark.offset >= pause_at) break;
+        walkStretch(own.reader, walk.stretch, last.mark.offset + 1, MAX_EVENT_BYTES, own.line);
+        walk.entries[walk.entry_count++] = {walk.stretch.place, walk.stretch.events_at_place};
+      }
+      walkStretch(own.reader, walk.stretch, pause_at, MAX_EVENT_BYTES, own.line);
+    } catch (...) {
+      walk.stretch.events.truncate(walk.stretch.events_at_place);
+    }
+  };
+
+  {
+    PieceWorkers workers(threads, count, slot_count, work);
+    for (std::size_t piece = 0; piece < count && place.state != WalkState::DONE; ++piece) {
+      workers.await(piece);
+      const PieceWalk& walk = slots[piece % slot_count];
+      if (walk.entry_count != 0) {
+        // The bytes between where the walk stands and this piece's beginning, walked here:
+        // usually the line across the edge, more where a piece's walk could not be used.
+        join.walkHere(place, walk.entries[0].place.mark.offset);
+        for (std::size_t e = 0; e < walk.entry_count && place.state != WalkState::DONE; ++e) {
+          const Entry& entry = walk.entries[e];
+          if (place.mark != entry.place.mark || !follows(place.state, entry.place.state)) continue;
+          // Both walks stand at the same mark, in the same state of the rules: from here on
+          // they read the same bytes the same way, so the piece's events are the walk's.
+          const bool preamble =
+              join.handOver(walk.stretch, entry.events_before, walk.stretch.events_at_place,
+                            place.state != entry.place.state);
+          place = walk.stretch.place;
+          if (preamble && place.state == WalkState::TEXT) place.state = WalkState::PREAMBLE;
+          break;
+        }
+      }
+      workers.release(piece);
+    }
+  }
+  join.walkHere(place, lines::LineReader::NO_PAUSE);
+}
+
+}  // namespace veskan
