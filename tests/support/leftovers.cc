@@ -38,7 +38,7 @@ void expectOnlyTheMainThread(pid_t pid, int& sanitizer_thread) {
   for (;;) {
     std::set<int> others = threadsOf(pid);
     others.erase(static_cast<int>(pid));
-#if defined(VESKAN_THREAD_SANITIZED)
+#if defined(VESKAN_THREAD_SANITIZED) || defined(VESKAN_EMULATED)
     if (sanitizer_thread == 0 && others.size() == 1) sanitizer_thread = *others.begin();
     others.erase(sanitizer_thread);
 #else

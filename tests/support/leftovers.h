@@ -14,9 +14,9 @@ std::set<int> threadsOf(pid_t pid);
 std::set<int> descriptorsOf(pid_t pid);
 
 /// Expects the process to run its main thread alone, within a moment. A thread-sanitizer
-/// build has one thread of the sanitizer's own besides, started with the program's first
-/// thread and kept to the end: the one other thread seen at the first check is taken for
-/// it, and kept in sanitizer_thread (0 at first) for the later checks.
+/// build, and the emulator of a cross build, has one thread of its own besides, kept to the
+/// end: the one other thread seen at the first check is taken for it, and kept in
+/// sanitizer_thread (0 at first) for the later checks.
 void expectOnlyTheMainThread(pid_t pid, int& sanitizer_thread);
 
 }  // namespace veskan::testing
