@@ -52,13 +52,22 @@ def short(command):
 out = ["# Benchmarks", ""]
 out.append(
     f"Measured by `bench/run.sh` on one machine: `nproc` {cores}, {platform.machine()}, warm "
-    "page cache, release build. Every set of commands is timed by hyperfine in rounds, one "
-    "round after the other and every command of the set once per round in turn, so that a "
-    "change in the load of this shared virtual machine falls on all of them alike; a figure "
+    "page cache, release build. Every set of commands is timed by hyperfine in rounds (six "
+    "by default), each round timing every command of the set a few times (five) in turn, so "
+    "that a change in the load of this shared virtual machine falls on all of them alike; "
+    "a figure "
     "is the median of all runs of a command, and a ratio is VESKAN's median over the other's "
     "(below 1: VESKAN is faster). Whole runs of this script differ by up to a fifth."
     + (f" \"Today\" is the release build of `{base}`, timed in the same run." if base else "")
 )
+load_file = work / "load.txt"
+if load_file.exists():
+    start, end = (load_file.read_text().split() + ["?", "?"])[:2]
+    out.append("")
+    out.append(
+        f"The machine's load average (one minute) was {start} when the run began and {end} "
+        "when it ended: other work on the machine shares its cores."
+    )
 out.append("")
 
 out.append("## Targets")
@@ -92,10 +101,11 @@ def scaling():
             header = list(times)
         medians = {k: statistics.median(v) for k, v in times.items()}
         table.append(f"| {title} | " + " | ".join(ms(medians[k]) for k in header if k in medians) + " |")
-        if "today 1" in medians and "2" in medians:
-            ratio = medians["2"] / medians["today 1"]
+        two = medians.get("2", medians.get("all 2"))  # on a machine of two, all of them
+        if "today 1" in medians and two is not None:
+            ratio = two / medians["today 1"]
             two_core.append(
-                f"| {title} | {ms(medians['today 1'])} | {ms(medians['2'])} | {ratio:.2f} "
+                f"| {title} | {ms(medians['today 1'])} | {ms(two)} | {ratio:.2f} "
                 f"| {'yes' if ratio <= 1.0 else 'no'} |"
             )
     return header, table, two_core
@@ -106,7 +116,9 @@ if two_core:
     out.append("")
     out.append(
         "On 2 cores every row should be no slower than today's build on one core (from the "
-        "scaling runs below, both under taskset):"
+        "scaling runs below, both under taskset). Two runs of one and the same build differ "
+        "by a few hundredths here: compare the columns of today's build and this one on one "
+        "core."
     )
     out.append("")
     out.append("| row | today, 1 core | 2 cores | ratio | met |")
@@ -123,8 +135,8 @@ if header:
     out.append("")
     out.append(
         "Each VESKAN row under `taskset -c` on the first 1, 2, 4 and 8 of the processors and "
-        f"on all {cores} without taskset (`today 1`: today's build on one processor). The "
-        "start-up row includes taskset's own start."
+        f"on all {cores} without taskset (`today, 1`: today's build on one processor). The "
+        "start-up row includes taskset's own start, except in the last column."
     )
     out.append("")
     labels = [("today, 1" if k == "today 1" else k.replace("all ", "all: ")) for k in header]

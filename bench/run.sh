@@ -51,9 +51,10 @@ if [[ -n $base_rev ]]; then
   fi
 fi
 
-rm -rf "$work/json"
+rm -rf "$work/json" "$work/hyperfine.log"
 mkdir -p "$work/json"
 cd "$work"
+cut -d' ' -f1 /proc/loadavg >load.txt  # the machine's load, at the start and at the end
 if [[ ! -f .corpus-done-2 ]]; then
   echo "generating the corpus in $work" >&2
   rm -rf many half flat flat500 flat1000 flat2500 flat100k
@@ -89,8 +90,9 @@ bench() {  # name, runs per round, then hyperfine's arguments
   shift 2
   rm -f "json/$name".*.json
   for round in $(seq "$rounds"); do
+    # hyperfine's warnings about outliers go to a log; its failures show.
     hyperfine --style none --warmup 1 --runs "$per_round" --export-json "json/$name.$round.json" \
-      "$@" >/dev/null
+      "$@" >/dev/null 2>>hyperfine.log || { tail -n 20 hyperfine.log >&2; exit 1; }
   done
 }
 
@@ -138,6 +140,7 @@ echo "scaling" >&2
 for row in "${rows[@]}" "startup||{V} exit|"; do
   IFS='|' read -r name prepare ours peer <<<"$row"
   mapfile -d '' extra < <(prepare_args "$prepare")
+  [[ $name != startup ]] || extra=(-N)  # too short to time through a shell
   commands=()
   [[ -z $base ]] || commands+=(-n "today 1" "$(with "$ours" "$(on 1) $base")")
   for n in 1 2 4 8; do
@@ -201,5 +204,6 @@ peak() {  # label, then the command
   peak "tar cf, 5000 files (peer)" tar cf out.tar -T many.list
 } >memory.tsv
 
+cut -d' ' -f1 /proc/loadavg >>load.txt
 python3 "$root/bench/report.py" "$work" "${#cpus[@]}" "${base_rev:+$base_rev}" >"$root/docs/benchmarks.md"
 echo "wrote docs/benchmarks.md in $((SECONDS - started)) s" >&2

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,9 +50,10 @@ const Component C{"c.txt", "zz\n", 1};
 const Component BIG = bigComponent();
 
 // The limits to try for pieces of the given sizes written one after the other: each edge
-// between pieces, a byte before it and a byte after it, and the middle of each piece.
+// between pieces, a byte before it and a byte after it, and the middle of each piece; and
+// around 128 KiB, where a writer that gathers its bytes might hand them over.
 std::vector<rlim_t> limitsAround(const std::vector<std::size_t>& sizes) {
-  std::set<rlim_t> limits{0};
+  std::set<rlim_t> limits{0, (1 << 17) - 1, 1 << 17, (1 << 17) + 1};
   rlim_t end = 0;
   for (const std::size_t size : sizes) {
     limits.insert(end + size / 2);
@@ -182,7 +182,7 @@ TEST_F(FullDiskTest, Unpage) {
     paged += c.header() + c.body();
     sizes.push_back(c.body().size());
   }
-  std::set<rlim_t> limits{0};
+  std::set<rlim_t> limits{0, (1 << 17) - 1, 1 << 17, (1 << 17) + 1};
   for (const std::size_t size : sizes) {
     limits.insert({size / 2, size, size + 1});
     if (size > 0) limits.insert(size - 1);

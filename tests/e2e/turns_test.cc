@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,15 +98,21 @@ int openWhenRead(const fs::path& fifo) {
   }
 }
 
-// Waits until veskan reads the pipe, gives it lines and closes it.
-void serve(const fs::path& fifo, const std::string& lines) {
+// Waits until veskan reads the pipe, does what meanwhile asks, gives the pipe its lines and
+// closes it.
+void serve(
+    const fs::path& fifo, const std::string& lines,
+    const std::function<void()>& meanwhile = [] {}) {
   const int fd = openWhenRead(fifo);
   if (fd < 0) return;
+  meanwhile();
   EXPECT_EQ(::write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
   ::close(fd);
 }
 
-void change(const fs::path& folder, const std::string& name, Change how) {
+// Changes the file of that name; a file in its place holds the given bytes.
+void change(const fs::path& folder, const std::string& name, Change how,
+            const std::string& bytes = NEW_LINES) {
   const fs::path path = folder / name;
   switch (how) {
     case Change::VANISHES:
@@ -124,12 +131,12 @@ void change(const fs::path& folder, const std::string& name, Change how) {
       fs::create_symlink("o.pag", path);
       break;
     case Change::REPLACED:
-      writeFile(folder / "replacement", NEW_LINES);
+      writeFile(folder / "replacement", bytes);
       fs::rename(folder / "replacement", path);
       break;
     case Change::REWRITTEN: {
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      out << NEW_LINES;
+      out << bytes;
       break;
     }
   }
@@ -222,13 +229,9 @@ TEST_F(TurnsTest, EachComponentIsTakenAsItIsAtItsTurn) {
         veskan.send("o.pag\n");
         if (position.at_dialogue && changed_to_fifo) serve(folder / position.component, NEW_LINES);
         if (reaches_gate) {
-          const int gate = openWhenRead(folder / "gate");
-          if (!position.at_dialogue) change(folder, position.component, kind.change);
-          if (gate >= 0) {
-            EXPECT_EQ(::write(gate, GATE_LINES.data(), GATE_LINES.size()),
-                      static_cast<ssize_t>(GATE_LINES.size()));
-            ::close(gate);
-          }
+          serve(folder / "gate", GATE_LINES, [&] {
+            if (!position.at_dialogue) change(folder, position.component, kind.change);
+          });
         }
         if (!position.at_dialogue && changed_to_fifo) serve(folder / position.component, NEW_LINES);
         EXPECT_EQ(veskan.wait(), expected.status);
@@ -236,6 +239,64 @@ TEST_F(TurnsTest, EachComponentIsTakenAsItIsAtItsTurn) {
         EXPECT_EQ(readFile(folder / "o.pag"), expected.paged);
       }
     }
+  }
+}
+
+// An include file is read at its turn too: one that changes while an earlier component
+// waits is taken as it is then. One that cannot be opened ends the command with " PAGE:
+// Cannot open include file" after its own line; one that names other files adds those.
+TEST_F(TurnsTest, AnIncludeFileIsTakenAsItIsAtItsTurn) {
+  const std::string before =
+      " Cannot create nodir/o.pag\n Enter New File Name: "
+      " Adding c1 -- 1 Lines\n Adding c2 -- 1 Lines\n"
+      " Adding gate -- 2 Lines\n Adding c4 -- 1 Lines\n";
+  const std::string unreadable =
+      "Unexpected error with Include File @second.inc\n PAGE: Cannot open include file\n";
+  const std::string renamed = "c6\nc4\n";  // what the changed include file names
+  const std::string added = " Adding c6 -- 1 Lines\n Adding c4 -- 1 Lines\n";
+  struct Result {
+    std::string console;
+    int status;
+  };
+  const std::vector<std::pair<Change, Result>> outcomes = {
+      {Change::VANISHES,
+       {"Include File @second.inc not Found\n PAGE: Cannot open include file\n", 1}},
+      {Change::FOLDER, {unreadable, 1}},
+      {Change::FIFO, {added, 0}},
+      {Change::LINK_TO_PAGED_FILE, {unreadable, 1}},
+      {Change::REPLACED, {added, 0}},
+      {Change::REWRITTEN, {added, 0}},
+  };
+  int run = 0;
+  for (const auto& [change_to, outcome] : outcomes) {
+    const Change how = change_to;  // a lambda cannot capture a structured binding
+    SCOPED_TRACE(KINDS.at(static_cast<std::size_t>(how)).name);
+    const fs::path folder = root_ / std::to_string(++run);
+    fs::create_directories(folder);
+    for (const std::string& name : NAMES) {
+      if (name != "gate") writeFile(folder / name, original(name));
+    }
+    ASSERT_EQ(::mkfifo((folder / "gate").c_str(), 0644), 0);
+    writeFile(folder / "first.inc", "c2\ngate\nc4\n");
+    writeFile(folder / "second.inc", "c5\nc6\n");
+    LiveVeskan veskan(folder, {"page", "c1", "@first.inc", "@second.inc", "nodir/o.pag"});
+    ASSERT_TRUE(veskan.waitFor(" Enter New File Name: "));
+    veskan.send("o.pag\n");
+    serve(folder / "gate", GATE_LINES, [&] { change(folder, "second.inc", how, renamed); });
+    if (how == Change::FIFO) serve(folder / "second.inc", renamed);
+    EXPECT_EQ(veskan.wait(), outcome.status);
+    EXPECT_EQ(veskan.output(), before + outcome.console);
+    std::string paged;
+    for (const std::string name : {"c1", "c2", "gate", "c4"}) {
+      paged +=
+          component(name, {}) + withCarriageReturns(name == "gate" ? GATE_LINES : original(name));
+    }
+    if (outcome.status == 0) {
+      for (const std::string name : {"c6", "c4"}) {
+        paged += component(name, {}) + withCarriageReturns(original(name));
+      }
+    }
+    EXPECT_EQ(readFile(folder / "o.pag"), paged);
   }
 }
 
