@@ -8,7 +8,7 @@ TextInput::TextInput(platform::FileSystem& file_system, std::size_t buffer_size)
 void TextInput::open(std::string_view name) {
   if (isOpen()) throw platform::StatusError();
   file_ = file_system_.openForReading(name);
-  source_.emplace(file_.fd());
+  source_.emplace(file_.fd(), mayWait());
   reader_.start(*source_);
 }
 
@@ -21,9 +21,10 @@ void TextInput::openComponent(std::string_view name, std::unique_ptr<platform::F
     file_ = file_system_.openForReading(name);
   }
   if (ahead) {
-    component_source_.emplace(file_.fd(), std::move(ahead->bytes), ahead->size, ahead->complete);
+    component_source_.emplace(file_.fd(), mayWait(), std::move(ahead->bytes), ahead->size,
+                              ahead->complete);
   } else {
-    component_source_.emplace(file_.fd(), nullptr, 0, false);
+    component_source_.emplace(file_.fd(), mayWait(), nullptr, 0, false);
   }
   reader_.start(*component_source_);
 }

@@ -61,6 +61,9 @@ class TextInput {
   std::int16_t sumCharacters(Line& line) { return openReader().sumCharacters(line); }
 
  private:
+  /// Whether a read of the open file can wait for ever (a pipe, a terminal, a device): then
+  /// a signal that comes just before the read must still end it.
+  bool mayWait() const { return !file_.identity().regular; }
   lines::LineReader& openReader() {
     if (!isOpen()) throw platform::StatusError();
     return reader_;

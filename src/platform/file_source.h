@@ -10,21 +10,23 @@
 #include <memory>
 
 #include "lines/byte_source.h"
+#include "platform/byte_source.h"
 
 namespace veskan::platform {
 
 class FileSource final : public lines::ByteSource {
  public:
-  /// Reads fd after the size bytes given (complete: they are the whole file).
-  FileSource(int fd, std::unique_ptr<char[]> bytes, std::size_t size, bool complete)
-      : fd_(fd), bytes_(std::move(bytes)), size_(size), complete_(complete) {}
+  /// Reads fd after the size bytes given (complete: they are the whole file); may_wait as
+  /// for DescriptorSource.
+  FileSource(int fd, bool may_wait, std::unique_ptr<char[]> bytes, std::size_t size, bool complete)
+      : rest_(fd, may_wait), bytes_(std::move(bytes)), size_(size), complete_(complete) {}
 
   /// As DescriptorSource: a noted signal ends the refill with Interrupted, a read failure
   /// is a DeviceError.
   std::size_t readSome(char* buffer, std::size_t capacity) override;
 
  private:
-  int fd_;
+  DescriptorSource rest_;
   std::unique_ptr<char[]> bytes_;
   std::size_t size_;
   std::size_t taken_ = 0;
