@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/occurrences.h"
 #include "support/string_vector.h"
 
 namespace veskan::testing {
@@ -20,15 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto PATIENCE = std::chrono::seconds(30);
-
-int count(std::string_view haystack, std::string_view needle) {
-  int found = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string_view::npos;
-       at = haystack.find(needle, at + needle.size())) {
-    ++found;
-  }
-  return found;
-}
 
 }  // namespace
 
@@ -103,7 +95,7 @@ bool LiveVeskan::readMore(int timeout_ms) {
 
 bool LiveVeskan::waitFor(std::string_view text, int times) {
   const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-  while (count(output_, text) < times) {
+  while (occurrences(output_, text) < times) {
     if (std::chrono::steady_clock::now() > deadline) {
       ADD_FAILURE() << "veskan never showed \"" << text << "\"; it showed:\n" << output_;
       return false;

@@ -15,21 +15,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/occurrences.h"
 #include "support/string_vector.h"
 
 namespace veskan::testing {
 namespace {
 
 constexpr auto PATIENCE = std::chrono::seconds(30);
-
-int count(std::string_view haystack, std::string_view needle) {
-  int found = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string_view::npos;
-       at = haystack.find(needle, at + needle.size())) {
-    ++found;
-  }
-  return found;
-}
 
 }  // namespace
 
@@ -135,7 +127,7 @@ bool PseudoTerminal::readMore(int timeout_ms) {
 
 bool PseudoTerminal::waitFor(std::string_view text, int times) {
   const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-  while (count(screen_, text) < times) {
+  while (occurrences(screen_, text) < times) {
     if (std::chrono::steady_clock::now() > deadline || (!readMore(100) && ended_)) {
       ADD_FAILURE() << "never saw \"" << text << "\" " << times << " times; the screen was:\n"
                     << screen_;
