@@ -79,7 +79,7 @@ ComponentsAhead::~ComponentsAhead() {
   readers_wakeup_.notify();
   scout_wakeup_.notify();
   if (scout_.joinable()) scout_.join();
-  for (std::jthread& reader : readers_) reader.join();
+  for (platform::Worker& reader : readers_) reader.join();
   // slots_ goes last, with every descriptor that a slot still holds.
 }
 
@@ -134,8 +134,9 @@ std::unique_ptr<platform::FileAhead> ComponentsAhead::takeFirst() {
     ahead = std::move(taken.ahead);
   }
   head_.store(first + 1);
-  // The scout waits for half a ring of room; waking it for less would cost a wake-up per file.
-  if (tail_.load() - (first + 1) <= WINDOW / 2) scout_wakeup_.notify();
+  // The scout waits in a full ring for half a ring of room: it is woken once, as the ring
+  // passes half, since each wake-up costs a system call until the scout has run.
+  if (tail_.load() - (first + 1) == WINDOW / 2) scout_wakeup_.notify();
   return ahead;
 }
 

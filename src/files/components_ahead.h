@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "general/tuning.h"
 #include "platform/file_ahead.h"
+#include "platform/workers.h"
 #include "text/line.h"
 
 namespace veskan {
@@ -105,8 +105,8 @@ class ComponentsAhead {
   int argument_ = -1;  // the main thread's place: argument, and names taken in it
   int index_ = -1;
 
-  std::jthread scout_;
-  std::vector<std::jthread> readers_;
+  platform::Worker scout_;
+  std::vector<platform::Worker> readers_;
 };
 
 }  // namespace veskan

@@ -12,8 +12,9 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
+
+#include "platform/workers.h"
 
 namespace veskan {
 
@@ -82,7 +83,7 @@ class PieceWorkers {
   std::atomic<bool> unwanted_{false};
   std::vector<std::size_t> done_;  // per slot: 1 + the last piece done in it
   std::vector<std::exception_ptr> failures_;
-  std::vector<std::jthread> threads_;  // last: joined before the rest goes
+  std::vector<platform::Worker> threads_;  // last: joined before the rest goes
 };
 
 }  // namespace veskan

@@ -44,7 +44,8 @@ OpenFile::OpenFile(OpenFile&& other) noexcept
       descriptor_(std::move(other.descriptor_)),
       entry_(std::exchange(other.entry_, -1)),
       identity_(other.identity_),
-      whole_in_memory_(std::exchange(other.whole_in_memory_, false)) {}
+      whole_in_memory_(std::exchange(other.whole_in_memory_, false)),
+      emptied_(std::exchange(other.emptied_, false)) {}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
@@ -54,6 +55,7 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
     entry_ = std::exchange(other.entry_, -1);
     identity_ = other.identity_;
     whole_in_memory_ = std::exchange(other.whole_in_memory_, false);
+    emptied_ = std::exchange(other.emptied_, false);
   }
   return *this;
 }
@@ -70,6 +72,7 @@ void OpenFile::release() {
   file_system_ = nullptr;
   entry_ = -1;
   whole_in_memory_ = false;
+  emptied_ = false;
 }
 
 OpenFile FileSystem::openForReading(std::string_view name) {
@@ -109,11 +112,12 @@ OpenFile FileSystem::create(std::string_view name) {
   Descriptor descriptor = openDescriptor(usableName(name), O_WRONLY | O_CREAT);
   const struct stat info = statOf(descriptor);
   if (isOpen(info.st_dev, info.st_ino, false)) throw UseError();
-  if (S_ISREG(info.st_mode) && info.st_size != 0 && ::ftruncate(descriptor.get(), 0) != 0) {
-    throw DeviceError(errno);
-  }
+  const bool emptied = S_ISREG(info.st_mode) && info.st_size != 0;
+  if (emptied && ::ftruncate(descriptor.get(), 0) != 0) throw DeviceError(errno);
   const int entry = enroll(info.st_dev, info.st_ino, true);
-  return OpenFile(*this, std::move(descriptor), entry, identityOf(info));
+  OpenFile file(*this, std::move(descriptor), entry, identityOf(info));
+  file.emptied_ = emptied;
+  return file;
 }
 
 int FileSystem::enroll(dev_t device, ino_t inode, bool writing) {

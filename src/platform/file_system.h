@@ -40,6 +40,8 @@ class OpenFile {
   bool isOpen() const { return descriptor_.valid() || whole_in_memory_; }
   /// The identity the file had when it was opened.
   const FileIdentity& identity() const { return identity_; }
+  /// True for a file that create() found with bytes in it and emptied.
+  bool emptied() const { return emptied_; }
 
   /// Closes the file; returns the errno of a failed close, 0 on success.
   int close();
@@ -59,6 +61,7 @@ class OpenFile {
   int entry_ = -1;
   FileIdentity identity_;
   bool whole_in_memory_ = false;  // opened on a file read ahead in full, without a descriptor
+  bool emptied_ = false;
 };
 
 class FileSystem {

@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
+
+#include "platform/workers.h"
 
 namespace veskan::platform {
 
@@ -38,6 +39,8 @@ class WriterThread {
   void handOver(std::unique_ptr<char[]>& buffer, std::size_t size);
   /// True when a write has failed and wait() has not reported it yet.
   bool failed();
+  /// How many bytes the file holds by now.
+  std::uint64_t position();
   /// Waits until every buffer handed over is written or dropped; reports the failure since
   /// the last wait once.
   End wait();
@@ -63,7 +66,7 @@ class WriterThread {
   bool ending_ = false;
   int error_ = 0;
   std::uint64_t position_;
-  std::jthread thread_;  // last, so that it is joined before the rest goes
+  platform::Worker thread_;  // last, so that it is joined before the rest goes
 };
 
 }  // namespace veskan::platform

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "live_veskan.h"
 #include "paged_format.h"
 #include "run_veskan.h"
 #include "support/leftovers.h"
@@ -37,83 +38,6 @@ std::string readAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-/// veskan running in a folder of its own, its standard input and output pipes.
-class Running {
- public:
-  Running(const fs::path& work, const Args& args) {
-    int in[2];
-    int out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-      throw std::runtime_error("pipe");
-    const test::StringVector argv(VESKAN_BINARY, args);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0) ::_exit(127);
-      ::close_range(3, ~0U, 0);
-      if (::chdir(work.c_str()) != 0) ::_exit(127);
-      ::alarm(60);
-      ::execv(argv.front(), argv.data());
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    input_ = in[1];
-    output_ = out[0];
-  }
-  Running(const Running&) = delete;
-  Running& operator=(const Running&) = delete;
-  ~Running() {
-    if (input_ >= 0) ::close(input_);
-    if (output_ >= 0) ::close(output_);
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  pid_t pid() const { return pid_; }
-  void type(const std::string& text) const {
-    EXPECT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  /// Reads standard output until what came since the last call ends with tail (true), or
-  /// ten seconds pass.
-  bool readUntil(const std::string& tail) {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    const auto arrived = [&] {
-      return output.size() - seen_ >= tail.size() && output.ends_with(tail);
-    };
-    while (!arrived() && Clock::now() < deadline) {
-      pollfd ready{output_, POLLIN, 0};
-      if (::poll(&ready, 1, 100) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(output_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      output.append(buffer, static_cast<std::size_t>(n));
-    }
-    const bool found = arrived();
-    seen_ = output.size();
-    return found;
-  }
-  /// Closes standard input, reads the rest of the output and gives the exit status.
-  int finish() {
-    ::close(input_);
-    input_ = -1;
-    readUntil("\x01never");
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  std::string output;
-
- private:
-  std::size_t seen_ = 0;
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
-};
 
 /// A fresh folder with a work folder in it, removed at the end.
 struct Folder {
@@ -191,7 +115,7 @@ TEST(ReadAheadTest, LaterFilesChangedWhileAnEarlierFifoWaits) {
   ASSERT_EQ(::mkfifo((work / "f.fifo").c_str(), 0600), 0);
   // The first four fit the read-ahead of any build; e.txt may wait for its turn.
   ReadWatch watch(work, {"d.txt", "a.txt", "b.txt", "c.txt"});
-  Running veskan(
+  LiveVeskan veskan(
       work, {"page", "f.fifo", "@d.inc", "@a.inc", "@b.inc", "@c.inc", "@e.inc", "g.txt", "o"});
   const bool read_ahead = watch.wait();
   if (enoughProcessors()) {
@@ -208,8 +132,9 @@ TEST(ReadAheadTest, LaterFilesChangedWhileAnEarlierFifoWaits) {
   fs::create_symlink("o", work / "e.txt");  // the paged file itself
   feed(work / "f.fifo", "from f\n");
   feed(work / "c.txt", "from c\n");
-  EXPECT_EQ(veskan.finish(), 1);
-  EXPECT_EQ(veskan.output,
+  veskan.closeInput();
+  EXPECT_EQ(veskan.wait(), 1);
+  EXPECT_EQ(veskan.output(),
             " Adding f.fifo -- 1 Lines\n"
             " Adding d.txt -- 1 Lines\n"
             " File a.txt not Found\n"
@@ -230,22 +155,22 @@ TEST(ReadAheadTest, TheCommandEndsWithNoThreadAndNoFileLeft) {
   for (int i = 0; i < 20; ++i) list += "f" + std::to_string(i) + "\n";
   writeFile(work / "l.inc", list);
   ASSERT_EQ(::mkfifo((work / "p.fifo").c_str(), 0600), 0);
-  Running veskan(work, {});
-  ASSERT_TRUE(veskan.readUntil(START));
-  veskan.type("page f0 f1 o0\n");
-  ASSERT_TRUE(veskan.readUntil(" Adding f1 -- 1500 Lines\n" + PROMPT));
+  LiveVeskan veskan(work, {});
+  ASSERT_TRUE(veskan.waitFor(START));
+  veskan.send("page f0 f1 o0\n");
+  ASSERT_TRUE(veskan.waitFor(" Adding f1 -- 1500 Lines\n" + PROMPT));
   int sanitizer_thread = 0;
   expectOnlyTheMainThread(veskan.pid(), sanitizer_thread);
   const std::set<int> descriptors = descriptorsOf(veskan.pid());
   // A missing component named directly ends the command while later ones are read ahead.
-  veskan.type("page f0 @l.inc missing f1 @l.inc o1\n");
-  ASSERT_TRUE(veskan.readUntil(" PAGE: Unexpected Error\n" + PROMPT));
+  veskan.send("page f0 @l.inc missing f1 @l.inc o1\n");
+  ASSERT_TRUE(veskan.waitFor(" PAGE: Unexpected Error\n" + PROMPT));
   expectOnlyTheMainThread(veskan.pid(), sanitizer_thread);
   EXPECT_EQ(descriptorsOf(veskan.pid()), descriptors);
   // Ctrl-C while the command waits for a FIFO, with the components after it read ahead:
   // the command ends at once, and with input that is no terminal, the program too.
   ReadWatch watch(work, {"f1", "f2"});
-  veskan.type("page p.fifo f1 f2 @l.inc o2\n");
+  veskan.send("page p.fifo f1 f2 @l.inc o2\n");
   watch.wait();
   const int writer = ::open((work / "p.fifo").c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(writer, 0);
@@ -253,9 +178,10 @@ TEST(ReadAheadTest, TheCommandEndsWithNoThreadAndNoFileLeft) {
   // Output to a pipe stays buffered, so there is no progress line to wait for.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ::kill(veskan.pid(), SIGINT);
-  EXPECT_EQ(veskan.finish(), 128 + SIGINT);
+  veskan.closeInput();
+  EXPECT_EQ(veskan.wait(), 128 + SIGINT);
   ::close(writer);
-  EXPECT_TRUE(veskan.output.ends_with(PROMPT + " Adding p.fifo PAGE: Unexpected Error\n"));
+  EXPECT_TRUE(veskan.output().ends_with(PROMPT + " Adding p.fifo PAGE: Unexpected Error\n"));
   EXPECT_EQ(readAll(work / "o2"), crlf({"--::::::::::", "--p.fifo", "--::::::::::", "x"}));
 }
 
