@@ -54,22 +54,22 @@ ComponentsAhead::ComponentsAhead(std::vector<Line> arguments,
                                  std::vector<platform::FileIdentity> excluded, int readers)
     : arguments_(std::move(arguments)),
       opener_(std::move(excluded)),
-      slots_(std::make_unique<Slot[]>(WINDOW)) {
+      slots_(std::make_unique<Slot[]>(WINDOW)),
+      workers_(1 + readers) {
   if (!opener_.usable()) {
     scout_place_ = place(std::numeric_limits<int>::max(), 0);  // nothing will be foreseen
     return;
   }
   // Threads that cannot be started leave less read ahead, never a failure: without a
   // scout nothing is foreseen, and the main thread takes every name that no reader took.
-  readers_.reserve(static_cast<std::size_t>(readers));
   try {
-    scout_ = platform::startWorker([this] { scout(); });
+    workers_.start([this] { scout(); });
   } catch (const std::exception&) {
     scout_place_ = place(std::numeric_limits<int>::max(), 0);
     return;
   }
   try {
-    for (int i = 0; i < readers; ++i) readers_.push_back(platform::startWorker([this] { read(); }));
+    for (int i = 0; i < readers; ++i) workers_.start([this] { read(); });
   } catch (const std::exception&) {
   }
 }
@@ -78,8 +78,7 @@ ComponentsAhead::~ComponentsAhead() {
   stopping_ = true;
   readers_wakeup_.notify();
   scout_wakeup_.notify();
-  if (scout_.joinable()) scout_.join();
-  for (platform::Worker& reader : readers_) reader.join();
+  workers_.join();
   // slots_ goes last, with every descriptor that a slot still holds.
 }
 

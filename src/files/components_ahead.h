@@ -105,8 +105,7 @@ class ComponentsAhead {
   int argument_ = -1;  // the main thread's place: argument, and names taken in it
   int index_ = -1;
 
-  platform::Worker scout_;
-  std::vector<platform::Worker> readers_;
+  platform::Workers workers_;  // the scout, then the readers
 };
 
 }  // namespace veskan

@@ -20,10 +20,15 @@ Pieces Pieces::usual() {
 }
 
 PieceWorkers::PieceWorkers(int threads, std::size_t pieces, std::size_t slots, Work work)
-    : pieces_(pieces), slots_(slots), work_(std::move(work)), done_(slots), failures_(slots) {
+    : pieces_(pieces),
+      slots_(slots),
+      work_(std::move(work)),
+      done_(slots),
+      failures_(slots),
+      threads_(threads) {
   try {
     for (int worker = 0; worker < threads; ++worker) {
-      threads_.push_back(platform::startWorker([this, worker] { run(worker); }));
+      threads_.start([this, worker] { run(worker); });
     }
   } catch (...) {
     // The threads started so far are stopped and joined on the way out.

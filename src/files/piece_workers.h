@@ -83,7 +83,7 @@ class PieceWorkers {
   std::atomic<bool> unwanted_{false};
   std::vector<std::size_t> done_;  // per slot: 1 + the last piece done in it
   std::vector<std::exception_ptr> failures_;
-  std::vector<platform::Worker> threads_;  // last: joined before the rest goes
+  platform::Workers threads_;  // last: joined before the rest goes
 };
 
 }  // namespace veskan

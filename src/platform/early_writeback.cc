@@ -4,7 +4,9 @@
 
 namespace veskan::platform {
 
-EarlyWriteback::EarlyWriteback(int fd) : fd_(fd), thread_([this] { run(); }) {}
+EarlyWriteback::EarlyWriteback(int fd) : fd_(fd) {
+  thread_.start([this] { run(); });
+}
 
 EarlyWriteback::~EarlyWriteback() {
   {

@@ -40,7 +40,7 @@ class EarlyWriteback {
   std::condition_variable wanted_;
   std::uint64_t target_ = 0;  // written back up to here is wanted
   bool ending_ = false;
-  Worker thread_;  // last: started once the rest is ready
+  Workers thread_{1};  // last: started once the rest is ready
 };
 
 }  // namespace veskan::platform

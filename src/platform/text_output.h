@@ -72,9 +72,9 @@ class TextOutput {
   std::size_t piece_size_;
   Writing writing_;
   std::size_t used_ = 0;
-  std::uint64_t handed_on_ = 0;           // bytes before the buffer's
-  bool writeback_wanted_ = false;         // until written back early, or found not to be
-  std::unique_ptr<WriterThread> writer_;  // after file_: joined before the file closes
+  std::uint64_t handed_on_ = 0;                // bytes before the buffer's
+  bool writeback_wanted_ = false;              // until written back early, or found not to be
+  std::unique_ptr<WriterThread> writer_;       // after file_: joined before the file closes
   std::unique_ptr<EarlyWriteback> writeback_;  // likewise
 };
 

@@ -22,6 +22,10 @@ constexpr std::size_t STACK_SIZE = std::size_t{2} << 20;
   throw std::system_error(error, std::generic_category(), what);
 }
 
+std::size_t pageSize() {
+  return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
 }  // namespace
 
 int usableProcessors() {
@@ -32,36 +36,52 @@ int usableProcessors() {
   return std::max(count, tuning::pick(1, 3));
 }
 
-struct Worker::State {
+struct Workers::Thread {
   std::function<void()> work;
-  void* mapping = MAP_FAILED;
-  std::size_t mapping_size = 0;
-  pthread_t thread{};
-  bool running = false;
-
-  ~State() {
-    if (mapping != MAP_FAILED) ::munmap(mapping, mapping_size);
-  }
+  pthread_t id{};
 
   static void* run(void* self) {
-    static_cast<State*>(self)->work();
+    static_cast<Thread*>(self)->work();
     return nullptr;
   }
 };
 
-Worker::Worker(std::function<void()> work) : state_(std::make_unique<State>()) {
-  State& state = *state_;
-  state.work = std::move(work);
-  // A page below the stack stays unmapped, so that running off its end faults.
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  state.mapping_size = STACK_SIZE + page;
-  state.mapping = ::mmap(nullptr, state.mapping_size, PROT_NONE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (state.mapping == MAP_FAILED) throwSystemError(errno, "mmap");
-  char* const stack = static_cast<char*>(state.mapping) + page;
-  if (::mprotect(stack, STACK_SIZE, PROT_READ | PROT_WRITE) != 0) {
-    throwSystemError(errno, "mprotect");
+Workers::Workers(int most) : most_(std::max(most, 0)) {
+  if (most_ == 0) return;
+  // Each stack has an inaccessible page below it, so that running off its end faults.
+  const std::size_t slot = STACK_SIZE + pageSize();
+  mapping_size_ = slot * static_cast<std::size_t>(most_);
+  void* const mapping = ::mmap(nullptr, mapping_size_, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (mapping == MAP_FAILED) {
+    most_ = 0;
+    return;
   }
+  mapping_ = mapping;
+  for (int i = 0; i < most_; ++i) {
+    if (::mprotect(static_cast<char*>(mapping_) + slot * static_cast<std::size_t>(i), pageSize(),
+                   PROT_NONE) != 0) {
+      ::munmap(mapping_, mapping_size_);
+      mapping_ = nullptr;
+      most_ = 0;
+      return;
+    }
+  }
+  threads_.reserve(static_cast<std::size_t>(most_));
+}
+
+Workers::~Workers() {
+  join();
+  if (mapping_ != nullptr) ::munmap(mapping_, mapping_size_);
+}
+
+void Workers::start(std::function<void()> work) {
+  if (started() >= most_) throwSystemError(EAGAIN, "no stack left for a thread");
+  auto thread = std::make_unique<Thread>();
+  thread->work = std::move(work);
+  const std::size_t slot = STACK_SIZE + pageSize();
+  char* const stack =
+      static_cast<char*>(mapping_) + slot * static_cast<std::size_t>(started()) + pageSize();
   pthread_attr_t attributes;
   if (const int error = ::pthread_attr_init(&attributes); error != 0) {
     throwSystemError(error, "pthread_attr_init");
@@ -73,32 +93,16 @@ Worker::Worker(std::function<void()> work) : state_(std::make_unique<State>()) {
   sigset_t before;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
-  const int error = ::pthread_create(&state.thread, &attributes, &State::run, &state);
+  const int error = ::pthread_create(&thread->id, &attributes, &Thread::run, thread.get());
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ::pthread_attr_destroy(&attributes);
   if (error != 0) throwSystemError(error, "pthread_create");
-  state.running = true;
+  threads_.push_back(std::move(thread));
 }
 
-Worker::Worker() = default;
-Worker::Worker(Worker&& other) noexcept = default;
-
-Worker& Worker::operator=(Worker&& other) noexcept {
-  if (this != &other) {
-    join();
-    state_ = std::move(other.state_);
-  }
-  return *this;
-}
-
-Worker::~Worker() {
-  join();
-}
-
-void Worker::join() {
-  if (state_ == nullptr) return;
-  if (state_->running) ::pthread_join(state_->thread, nullptr);
-  state_.reset();
+void Workers::join() {
+  for (const std::unique_ptr<Thread>& thread : threads_) ::pthread_join(thread->id, nullptr);
+  threads_.clear();
 }
 
 }  // namespace veskan::platform

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace veskan::platform {
 
@@ -12,32 +13,35 @@ namespace veskan::platform {
 /// at least 1. A build with small pieces claims at least 3, so its threads always run.
 int usableProcessors();
 
-/// A thread that runs its work with every signal blocked, joined when it goes (or by
-/// join()). Its stack is its own mapping, given back only once the thread has ended: a
-/// stack the thread library owns is trimmed as the thread ends, which on a machine of many
-/// processors stops every other thread of the process for a moment.
-class Worker {
+/// Up to a given number of threads, each running its work with every signal blocked, all
+/// joined when the object goes (or by join()). Their stacks are one mapping, made before
+/// any of them starts and given back once all have ended. A stack that the thread library
+/// makes is trimmed as its thread ends, and any mapping made while threads run elsewhere
+/// makes every processor running the process flush its address translations: on a machine
+/// of many processors, that cost more than the work of a small file.
+class Workers {
  public:
-  Worker();
-  /// Starts the thread; std::system_error when it cannot.
-  explicit Worker(std::function<void()> work);
-  Worker(Worker&& other) noexcept;
-  Worker& operator=(Worker&& other) noexcept;
-  Worker(const Worker&) = delete;
-  Worker& operator=(const Worker&) = delete;
-  ~Worker();
+  /// Maps the stacks for most threads. When that fails, no thread can be started.
+  explicit Workers(int most);
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+  Workers(Workers&&) = delete;
+  Workers& operator=(Workers&&) = delete;
+  ~Workers();
 
-  bool joinable() const { return state_ != nullptr; }
+  /// Starts one more thread; std::system_error when it cannot or when most have started.
+  void start(std::function<void()> work);
+  /// Waits for every thread started to end.
   void join();
+  int started() const { return static_cast<int>(threads_.size()); }
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
-};
+  struct Thread;
 
-/// Starts a worker; the caller joins it before the command that started it ends.
-inline Worker startWorker(std::function<void()> work) {
-  return Worker(std::move(work));
-}
+  int most_;
+  void* mapping_ = nullptr;
+  std::size_t mapping_size_ = 0;
+  std::vector<std::unique_ptr<Thread>> threads_;
+};
 
 }  // namespace veskan::platform

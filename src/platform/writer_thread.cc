@@ -13,7 +13,7 @@ WriterThread::WriterThread(int fd, std::uint64_t position, std::size_t buffer_si
   for (; free_count_ < BUFFERS - 1; ++free_count_) {
     free_[free_count_] = std::make_unique_for_overwrite<char[]>(buffer_size);
   }
-  thread_ = startWorker([this] { run(); });
+  thread_.start([this] { run(); });
 }
 
 WriterThread::~WriterThread() {

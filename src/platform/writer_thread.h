@@ -66,7 +66,7 @@ class WriterThread {
   bool ending_ = false;
   int error_ = 0;
   std::uint64_t position_;
-  platform::Worker thread_;  // last, so that it is joined before the rest goes
+  Workers thread_{1};  // last, so that it is joined before the rest goes
 };
 
 }  // namespace veskan::platform
