@@ -1,6 +1,6 @@
 #include "platform/text_output.h"
 
-#include <system_error>
+#include <exception>
 
 #include "platform/console.h"
 #include "platform/failure.h"
@@ -101,8 +101,8 @@ void TextOutput::written(std::uint64_t position) {
     writeback_wanted_ = false;
     try {
       if (usableProcessors() > 1) writeback_ = std::make_unique<EarlyWriteback>(file_.fd());
-    } catch (const std::system_error&) {
-      // No thread: the close writes all of it back, as it would anyway.
+    } catch (const std::exception&) {
+      // No thread (or no memory for it): the close writes all of it back, as it would anyway.
     }
   }
   if (writeback_) writeback_->written(position);
