@@ -15,6 +15,7 @@
 #include "live_veskan.h"
 #include "paged_format.h"
 #include "run_veskan.h"
+#include "support/temp_folder.h"
 
 namespace veskan::testing {
 namespace {
@@ -67,13 +68,6 @@ std::vector<rlim_t> limitsAround(const std::vector<std::size_t>& sizes) {
 
 class FullDiskTest : public ::testing::Test {
  public:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "veskan-full-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   // A fresh folder with the files; runs veskan there with the limit to its end.
   fs::path runIn(const Files& files, const std::vector<std::string>& args, rlim_t limit,
                  std::string& output, int& status) {
@@ -86,7 +80,8 @@ class FullDiskTest : public ::testing::Test {
     return folder;
   }
 
-  fs::path root_;
+  test::TempFolder temp_{"veskan-full"};
+  fs::path root_ = temp_.path();
   int runs_ = 0;
 };
 

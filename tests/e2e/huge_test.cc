@@ -20,6 +20,7 @@
 
 #include "run_veskan.h"
 #include "support/string_vector.h"
+#include "support/temp_folder.h"
 
 namespace veskan::testing {
 namespace {
@@ -87,13 +88,6 @@ void feedLetters(int fd, std::uint64_t count) {
 
 class HugeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veskan-huge-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   void expectSmall(const StreamedRun& run) const {
 #if defined(VESKAN_SANITIZED)
     (void)run;  // the sanitizers' own bookkeeping (shadow memory) dwarfs the program's memory
@@ -109,7 +103,8 @@ class HugeTest : public ::testing::Test {
 #endif
   }
 
-  std::filesystem::path folder_;
+  test::TempFolder temp_{"veskan-huge"};
+  std::filesystem::path folder_ = temp_.path();
 };
 
 TEST_F(HugeTest, AGigabyteWithoutALineFeed) {

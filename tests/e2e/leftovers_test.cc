@@ -15,6 +15,7 @@
 #include "live_veskan.h"
 #include "paged_format.h"
 #include "run_veskan.h"
+#include "support/temp_folder.h"
 
 namespace veskan::testing {
 namespace {
@@ -46,9 +47,6 @@ std::string largeIshPaged(int components) {
 class LeftoversTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "veskan-left-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     writeFile(folder_ / "c1", "one\n");
     writeFile(folder_ / "c2", "two\nlines\n");
     writeFile(folder_ / "c4", "four\n");
@@ -59,7 +57,6 @@ class LeftoversTest : public ::testing::Test {
     writeFile(folder_ / "small.pag", component("c1", {"one"}) + component("d", {"x"}));
     fs::create_directory(folder_ / "d");
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   // Runs the steps in one shell, with the limit on the size of files it writes, and looks
   // at what it holds after each.
@@ -83,7 +80,8 @@ class LeftoversTest : public ::testing::Test {
     EXPECT_EQ(veskan.wait(), 0);
   }
 
-  fs::path folder_;
+  test::TempFolder temp_{"veskan-left"};
+  fs::path folder_ = temp_.path();
 };
 
 TEST_F(LeftoversTest, CommandsThatFailPartWayAndCommandsThatSucceed) {

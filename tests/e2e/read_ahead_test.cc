@@ -27,6 +27,7 @@
 #include "run_veskan.h"
 #include "support/leftovers.h"
 #include "support/string_vector.h"
+#include "support/temp_folder.h"
 
 namespace veskan::testing {
 namespace {
@@ -41,18 +42,10 @@ std::string readAll(const fs::path& path) {
 
 /// A fresh folder with a work folder in it, removed at the end.
 struct Folder {
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "veskan-ahead-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    root = pattern;
-    fs::create_directories(work());
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
+  Folder() { fs::create_directories(work()); }
   fs::path work() const { return root / "work"; }
-  fs::path root;
+  test::TempFolder temp{"veskan-ahead"};
+  fs::path root = temp.path();
 };
 
 /// Waits until every one of names has been opened for reading and closed again in folder,

@@ -21,6 +21,7 @@
 #include "live_veskan.h"
 #include "paged_format.h"
 #include "run_veskan.h"
+#include "support/temp_folder.h"
 
 namespace veskan::testing {
 namespace {
@@ -182,14 +183,8 @@ Expected expect(const Layout& layout, const std::string& changed, Change how) {
 
 class TurnsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "veskan-turns-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  fs::path root_;
+  test::TempFolder temp_{"veskan-turns"};
+  fs::path root_ = temp_.path();
 };
 
 TEST_F(TurnsTest, EachComponentIsTakenAsItIsAtItsTurn) {

@@ -16,21 +16,14 @@
 #include "platform/console.h"
 #include "platform/descriptor.h"
 #include "platform/file_system.h"
+#include "support/temp_folder.h"
 
 namespace veskan {
 
 class FileFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veskan-files-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    setInput("");
-  }
-  void TearDown() override {
-    console_.reset();
-    std::filesystem::remove_all(folder_);
-  }
+  void SetUp() override { setInput(""); }
+  void TearDown() override { console_.reset(); }
 
   std::string path(const std::string& name) const { return (folder_ / name).string(); }
 
@@ -63,7 +56,8 @@ class FileFixture : public ::testing::Test {
   platform::Console& console() { return *console_; }
 
   platform::FileSystem file_system_;
-  std::filesystem::path folder_;
+  test::TempFolder temp_{"veskan-files"};
+  std::filesystem::path folder_ = temp_.path();
 
  private:
   platform::Descriptor in_;

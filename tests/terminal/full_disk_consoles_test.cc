@@ -24,6 +24,7 @@
 
 #include "pseudo_terminal.h"
 #include "support/string_vector.h"
+#include "support/temp_folder.h"
 
 namespace veskan::testing {
 namespace {
@@ -78,12 +79,8 @@ std::ostream& operator<<(std::ostream& out, const Result& r) {
 class FullDiskConsolesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "veskan-full-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     ::signal(SIGXFSZ, SIG_IGN);  // inherited: the limit makes a write fail with EFBIG
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   void write(const std::string& name, const std::string& bytes) const {
     std::ofstream(folder_ / name, std::ios::binary) << bytes;
@@ -182,7 +179,8 @@ class FullDiskConsolesTest : public ::testing::Test {
     }
   }
 
-  fs::path folder_;
+  test::TempFolder temp_{"veskan-full"};
+  fs::path folder_ = temp_.path();
 };
 
 // Every offset near the start and the end of each stretch, and a spread in between.

@@ -20,6 +20,7 @@
 
 #include "pseudo_terminal.h"
 #include "support/leftovers.h"
+#include "support/temp_folder.h"
 
 namespace veskan::testing {
 namespace {
@@ -30,13 +31,6 @@ const std::string HEADER = "--::::::::::\r\n--fifo\r\n--::::::::::\r\n";
 
 class TerminalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "veskan-terminal-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(folder_ / name, std::ios::binary) << bytes;
   }
@@ -80,7 +74,8 @@ class TerminalTest : public ::testing::Test {
     FAIL() << "the pipe was never read";
   }
 
-  fs::path folder_;
+  test::TempFolder temp_{"veskan-terminal"};
+  fs::path folder_ = temp_.path();
 };
 
 // The locale settings a user may have: the C and POSIX locales, UTF-8 ones, one that is not
