@@ -26,6 +26,12 @@ std::size_t pageSize() {
   return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
+// A thread's share of the mapping: an inaccessible page, so that running off the end of
+// the stack faults, and the stack above it.
+std::size_t slotSize() {
+  return pageSize() + STACK_SIZE;
+}
+
 }  // namespace
 
 int usableProcessors() {
@@ -48,8 +54,7 @@ struct Workers::Thread {
 
 Workers::Workers(int most) : most_(std::max(most, 0)) {
   if (most_ == 0) return;
-  // Each stack has an inaccessible page below it, so that running off its end faults.
-  const std::size_t slot = STACK_SIZE + pageSize();
+  const std::size_t slot = slotSize();
   mapping_size_ = slot * static_cast<std::size_t>(most_);
   void* const mapping = ::mmap(nullptr, mapping_size_, PROT_READ | PROT_WRITE,
                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
@@ -79,9 +84,8 @@ void Workers::start(std::function<void()> work) {
   if (started() >= most_) throwSystemError(EAGAIN, "no stack left for a thread");
   auto thread = std::make_unique<Thread>();
   thread->work = std::move(work);
-  const std::size_t slot = STACK_SIZE + pageSize();
   char* const stack =
-      static_cast<char*>(mapping_) + slot * static_cast<std::size_t>(started()) + pageSize();
+      static_cast<char*>(mapping_) + slotSize() * static_cast<std::size_t>(started()) + pageSize();
   pthread_attr_t attributes;
   if (const int error = ::pthread_attr_init(&attributes); error != 0) {
     throwSystemError(error, "pthread_attr_init");
