@@ -4,6 +4,7 @@
 // and other spellings of a name count as the same file.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string_view>
@@ -42,8 +43,16 @@ class OpenFile {
   const FileIdentity& identity() const { return identity_; }
   /// True for a file that create() found with bytes in it and emptied.
   bool emptied() const { return emptied_; }
+  /// True while the file still holds old bytes, past those written, that create() left to
+  /// be written over; closing the file cuts them.
+  bool holdsLeftover() const { return leftover_; }
+  /// Cuts the old bytes past those written so far, so that the file stands as if emptied at
+  /// its creation; nothing may be writing to it meanwhile. Returns the errno of a failed
+  /// cut, 0 on success (and when there was nothing to cut).
+  int cutLeftover();
 
-  /// Closes the file; returns the errno of a failed close, 0 on success.
+  /// Closes the file, cutting any leftover first; returns the errno of a failed cut or
+  /// close, 0 on success.
   int close();
 
  private:
@@ -62,6 +71,7 @@ class OpenFile {
   FileIdentity identity_;
   bool whole_in_memory_ = false;  // opened on a file read ahead in full, without a descriptor
   bool emptied_ = false;
+  bool leftover_ = false;
 };
 
 class FileSystem {
@@ -77,7 +87,27 @@ class FileSystem {
   /// Creates a file for writing, replacing an existing one. Throws NameError (an empty
   /// name among others), UseError (refused, or open in this run) or DeviceError. Nothing
   /// is truncated before the checks have passed.
+  ///
+  /// The bytes of an existing regular file are written over rather than emptied first,
+  /// which spares the system freeing its pages and then finding new ones: the old bytes
+  /// past the new ones are cut at its close. Only while nothing can make the run wait on
+  /// something outside it: no file that may make a read wait (anything but a regular file)
+  /// is open for reading, and before one is opened, the writer given to writesOver() cuts
+  /// the leftover. At every such wait, and at the end, the file stands as if emptied.
   OpenFile create(std::string_view name);
+
+  /// The writer of a file that create() left holding old bytes (OpenFile::holdsLeftover).
+  class WritingOver {
+   public:
+    /// Cuts the leftover once every byte given to the file has been written.
+    virtual void cutLeftover() noexcept = 0;
+
+   protected:
+    ~WritingOver() = default;
+  };
+  /// writer is asked to cut its file's leftover before anything but a regular file is
+  /// opened for reading; nullptr (and the writer's close) ends that.
+  void writesOver(WritingOver* writer) { writing_over_ = writer; }
 
   /// Opens name for reading as the file read ahead, taking over its descriptor (none when
   /// it was read in full), when name leads to that file now and it is unchanged since its
@@ -94,14 +124,19 @@ class FileSystem {
     dev_t device;
     ino_t inode;
     bool writing;
+    bool regular;
     bool in_use;
   };
 
-  int enroll(dev_t device, ino_t inode, bool writing);
+  int enroll(const struct stat& info, bool writing);
   void withdraw(int entry) { entries_[static_cast<std::size_t>(entry)].in_use = false; }
   bool isOpen(dev_t device, ino_t inode, bool for_writing_only) const;
 
+  /// True when a file open for reading may make a read wait: it is not a regular file.
+  bool readingMayWait() const;
+
   std::vector<Entry> entries_;
+  WritingOver* writing_over_ = nullptr;
 };
 
 }  // namespace veskan::platform

@@ -18,7 +18,10 @@ TextOutput::TextOutput(FileSystem& file_system, OutputOrder& order, OutputOrder:
       writing_(writing) {}
 
 TextOutput::~TextOutput() {
-  if (isOpen()) order_.leave();
+  if (isOpen()) {
+    order_.leave();
+    file_system_.writesOver(nullptr);
+  }
 }
 
 void TextOutput::create(std::string_view name) {
@@ -29,6 +32,13 @@ void TextOutput::create(std::string_view name) {
   handed_on_ = 0;
   writeback_wanted_ = file_.emptied();
   order_.join(party_, file_.identity());
+  if (file_.holdsLeftover()) {
+    if (order_.fileIsConsole()) {
+      cutLeftover();
+    } else {
+      file_system_.writesOver(this);
+    }
+  }
 }
 
 void TextOutput::close() {
@@ -37,6 +47,7 @@ void TextOutput::close() {
     TextOutput& output;
     ~CloseOnExit() {
       output.order_.leave();
+      output.file_system_.writesOver(nullptr);
       output.writer_.reset();
       output.writeback_.reset();
       output.file_.close();
@@ -106,6 +117,12 @@ void TextOutput::written(std::uint64_t position) {
     }
   }
   if (writeback_) writeback_->written(position);
+}
+
+void TextOutput::cutLeftover() noexcept {
+  if (writer_) writer_->drain();
+  // A failed cut leaves the leftover for the close, which reports it.
+  (void)file_.cutLeftover();
 }
 
 void TextOutput::failedAt(const WriterThread::End& end) {

@@ -10,6 +10,10 @@
 // made by the same work that the failure would have stopped, and nothing observable comes
 // between (the console, the next file, close and the end of a command all hand over), so
 // the failure shows where a plain writer's would.
+//
+// An existing file is written over in place (FileSystem::create), and its old bytes past
+// the new ones are cut at the close, or earlier when the file system asks for it, or at
+// once when the file is the console's own output, which writes at the file's end.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +27,7 @@
 
 namespace veskan::platform {
 
-class TextOutput {
+class TextOutput : private FileSystem::WritingOver {
  public:
   enum class Writing { PLAIN, BESIDE };
 
@@ -62,6 +66,8 @@ class TextOutput {
   [[noreturn]] void failedAt(const WriterThread::End& end);
   /// The file holds position bytes: write-back may start for them.
   void written(std::uint64_t position);
+  /// Cuts the old bytes that a file written over holds past the new ones.
+  void cutLeftover() noexcept override;
 
   FileSystem& file_system_;
   OutputOrder& order_;

@@ -50,6 +50,11 @@ WriterThread::End WriterThread::wait() {
   return {std::exchange(error_, 0), position_};
 }
 
+void WriterThread::drain() {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return queued_ == 0; });
+}
+
 void WriterThread::run() {
   std::unique_lock lock(mutex_);
   for (;;) {

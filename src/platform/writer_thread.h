@@ -44,6 +44,8 @@ class WriterThread {
   /// Waits until every buffer handed over is written or dropped; reports the failure since
   /// the last wait once.
   End wait();
+  /// Waits as wait() does but keeps a failure for the next wait().
+  void drain();
 
  private:
   struct Piece {

@@ -3,7 +3,9 @@
 // at the edges of every header, body and line that page, unpage and include write. The
 // console is a pipe. Each expectation follows one rule, written out below for each command:
 // the file holds its first L bytes, and the console shows every text up to the last point
-// of hand-over that fitted, then the failure report at exactly that point.
+// of hand-over that fitted, then the failure report at exactly that point. Each case runs
+// twice: once with no file in the way, once over files longer than anything written (OLD),
+// which end the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +52,9 @@ const Component EMPTY{"b.txt", "", 0};
 const Component C{"c.txt", "zz\n", 1};
 const Component BIG = bigComponent();
 
+// What an earlier run left in a file that this run writes: longer than any file written.
+const std::string OLD(300000, '#');
+
 // The limits to try for pieces of the given sizes written one after the other: each edge
 // between pieces, a byte before it and a byte after it, and the middle of each piece; and
 // around 128 KiB, where a writer that gathers its bytes might hand them over.
@@ -68,12 +73,14 @@ std::vector<rlim_t> limitsAround(const std::vector<std::size_t>& sizes) {
 
 class FullDiskTest : public ::testing::Test {
  public:
-  // A fresh folder with the files; runs veskan there with the limit to its end.
+  // A fresh folder with the files, and the old files holding OLD; runs veskan there with the
+  // limit to its end.
   fs::path runIn(const Files& files, const std::vector<std::string>& args, rlim_t limit,
-                 std::string& output, int& status) {
+                 std::string& output, int& status, const std::vector<std::string>& old = {}) {
     fs::path folder = root_ / std::to_string(++runs_);
     fs::create_directories(folder);
     for (const auto& [name, bytes] : files) writeFile(folder / name, bytes);
+    for (const std::string& name : old) writeFile(folder / name, OLD);
     LiveVeskan veskan(folder, args, limit);
     status = veskan.wait();
     output = veskan.output();
@@ -145,14 +152,19 @@ void checkPage(FullDiskTest& test_case, const std::vector<Argument>& arguments) 
   }
   args.push_back("o.pag");
   for (const rlim_t limit : limitsAround(pieces)) {
-    SCOPED_TRACE("the disk is full after " + std::to_string(limit) + " bytes");
-    std::string output;
-    int status = 0;
-    const fs::path folder = test_case.runIn(files, args, limit, output, status);
-    int expected_status = 0;
-    EXPECT_EQ(output, pageConsole(arguments, limit, expected_status));
-    EXPECT_EQ(status, expected_status);
-    EXPECT_EQ(readFile(folder / "o.pag"), paged.substr(0, limit));
+    for (const bool over_old : {false, true}) {
+      SCOPED_TRACE("the disk is full after " + std::to_string(limit) + " bytes" +
+                   (over_old ? ", over an old paged file" : ""));
+      std::string output;
+      int status = 0;
+      const fs::path folder = test_case.runIn(
+          files, args, limit, output, status,
+          over_old ? std::vector<std::string>{"o.pag"} : std::vector<std::string>{});
+      int expected_status = 0;
+      EXPECT_EQ(output, pageConsole(arguments, limit, expected_status));
+      EXPECT_EQ(status, expected_status);
+      EXPECT_EQ(readFile(folder / "o.pag"), paged.substr(0, limit));
+    }
   }
 }
 
@@ -182,31 +194,41 @@ TEST_F(FullDiskTest, Unpage) {
     limits.insert({size / 2, size, size + 1});
     if (size > 0) limits.insert(size - 1);
   }
+  std::vector<std::string> names;
+  for (const Component& c : components) names.push_back(c.name);
   for (const rlim_t limit : limits) {
-    SCOPED_TRACE("each file may hold " + std::to_string(limit) + " bytes");
-    std::string output;
-    int status = 0;
-    const fs::path folder = runIn({{"p.pag", paged}}, {"unpage", "p.pag"}, limit, output, status);
-    std::string console;
-    int expected_status = 0;
-    for (const Component& c : components) {
-      SCOPED_TRACE(c.name);
-      if (expected_status != 0) {
-        EXPECT_FALSE(fs::exists(folder / c.name));
-        continue;
+    for (const bool over_old : {false, true}) {
+      SCOPED_TRACE("each file may hold " + std::to_string(limit) + " bytes" +
+                   (over_old ? ", over old component files" : ""));
+      std::string output;
+      int status = 0;
+      const fs::path folder = runIn({{"p.pag", paged}}, {"unpage", "p.pag"}, limit, output, status,
+                                    over_old ? names : std::vector<std::string>{});
+      std::string console;
+      int expected_status = 0;
+      for (const Component& c : components) {
+        SCOPED_TRACE(c.name);
+        if (expected_status != 0) {
+          if (over_old) {
+            EXPECT_EQ(readFile(folder / c.name), OLD);
+          } else {
+            EXPECT_FALSE(fs::exists(folder / c.name));
+          }
+          continue;
+        }
+        console += " Extracting " + c.name;
+        if (c.body().size() <= limit) {
+          console += " -- " + std::to_string(c.lines) + " Lines\n";
+          EXPECT_EQ(readFile(folder / c.name), c.body());
+        } else {
+          console += " UNPAGE: Unexpected Error\n";
+          expected_status = 1;
+          EXPECT_EQ(readFile(folder / c.name), c.body().substr(0, limit));
+        }
       }
-      console += " Extracting " + c.name;
-      if (c.body().size() <= limit) {
-        console += " -- " + std::to_string(c.lines) + " Lines\n";
-        EXPECT_EQ(readFile(folder / c.name), c.body());
-      } else {
-        console += " UNPAGE: Unexpected Error\n";
-        expected_status = 1;
-        EXPECT_EQ(readFile(folder / c.name), c.body().substr(0, limit));
-      }
+      EXPECT_EQ(output, console);
+      EXPECT_EQ(status, expected_status);
     }
-    EXPECT_EQ(output, console);
-    EXPECT_EQ(status, expected_status);
   }
 }
 
@@ -226,25 +248,29 @@ TEST_F(FullDiskTest, Include) {
     sizes.push_back(c.name.size() + 2);
   }
   for (const rlim_t limit : limitsAround(sizes)) {
-    SCOPED_TRACE("the disk is full after " + std::to_string(limit) + " bytes");
-    std::string output;
-    int status = 0;
-    const fs::path folder =
-        runIn({{"p.pag", paged}}, {"include", "p.pag", "o.inc"}, limit, output, status);
-    std::string console;
-    std::size_t written = first.size();
-    bool failed = written > limit;
-    for (const Component& c : components) {
-      if (failed) break;
-      console += " " + c.name;
-      written += c.name.size() + 2;
-      failed = written > limit;
-      if (!failed) console += " -- " + std::to_string(c.lines) + " Lines\n";
+    for (const bool over_old : {false, true}) {
+      SCOPED_TRACE("the disk is full after " + std::to_string(limit) + " bytes" +
+                   (over_old ? ", over an old include file" : ""));
+      std::string output;
+      int status = 0;
+      const fs::path folder =
+          runIn({{"p.pag", paged}}, {"include", "p.pag", "o.inc"}, limit, output, status,
+                over_old ? std::vector<std::string>{"o.inc"} : std::vector<std::string>{});
+      std::string console;
+      std::size_t written = first.size();
+      bool failed = written > limit;
+      for (const Component& c : components) {
+        if (failed) break;
+        console += " " + c.name;
+        written += c.name.size() + 2;
+        failed = written > limit;
+        if (!failed) console += " -- " + std::to_string(c.lines) + " Lines\n";
+      }
+      if (failed) console += " INCLUDE: Unexpected Error\n";
+      EXPECT_EQ(output, console);
+      EXPECT_EQ(status, failed ? 1 : 0);
+      EXPECT_EQ(readFile(folder / "o.inc"), include.substr(0, limit));
     }
-    if (failed) console += " INCLUDE: Unexpected Error\n";
-    EXPECT_EQ(output, console);
-    EXPECT_EQ(status, failed ? 1 : 0);
-    EXPECT_EQ(readFile(folder / "o.inc"), include.substr(0, limit));
   }
 }
 

@@ -65,11 +65,14 @@ Outcome run(const Scenario& scenario) {
 
   const std::string in_path = (folder / "stdin").string();
   const std::string out_path = (folder / "stdout").string();
+  const std::string appended_path = (work / scenario.output_appended_to).string();
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = ::open(in_path.c_str(), O_RDONLY);
     const std::string& out_name = scenario.output_to.empty() ? out_path : scenario.output_to;
-    const int out = ::open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = scenario.output_appended_to.empty()
+                        ? ::open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                        : ::open(appended_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0) ::_exit(127);
     // veskan starts with its three standard descriptors and none of the test runner's.
     ::close_range(3, ~0U, 0);

@@ -25,6 +25,7 @@ struct Scenario {
   bool output_closed = false;          ///< start with standard output closed: nothing captured
   bool error_closed = false;           ///< start with standard error closed
   std::string output_to{};             ///< write standard output here instead of capturing it
+  std::string output_appended_to{};    ///< append standard output to this file of the folder
   Confinement confinement{};           ///< the user, limits and file systems of the run
 };
 

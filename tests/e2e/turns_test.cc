@@ -295,5 +295,67 @@ TEST_F(TurnsTest, AnIncludeFileIsTakenAsItIsAtItsTurn) {
   }
 }
 
+// A paged file that replaces a longer one shows none of the old bytes while veskan waits at
+// a named pipe, a component or an include file: it holds the components before the pipe,
+// and perhaps the pipe's header, no more.
+TEST_F(TurnsTest, APagedFileWrittenOverShowsNoOldByteWhileAPipeWaits) {
+  const std::string old(100000, '#');
+  struct Setup {
+    std::string name;
+    std::vector<std::string> args;
+    std::string fifo;                 ///< where veskan waits
+    std::string lines;                ///< what the pipe gives
+    std::vector<std::string> before;  ///< the components added before the wait
+  };
+  const std::vector<Setup> setups = {
+      {"a component named directly",
+       {"page", "c1", "c2", "gate", "c4", "o.pag"},
+       "gate",
+       GATE_LINES,
+       {"c1", "c2"}},
+      {"a component in an include file",
+       {"page", "c1", "@all.inc", "o.pag"},
+       "gate",
+       GATE_LINES,
+       {"c1", "c2"}},
+      {"an include file",
+       {"page", "c1", "c2", "@pipe.inc", "o.pag"},
+       "pipe.inc",
+       "c4\nc5\n",
+       {"c1", "c2"}},
+  };
+  int run = 0;
+  for (const Setup& setup : setups) {
+    SCOPED_TRACE(setup.name);
+    const fs::path folder = root_ / ("over-" + std::to_string(++run));
+    fs::create_directories(folder);
+    for (const std::string& name : NAMES) {
+      if (name != "gate") writeFile(folder / name, original(name));
+    }
+    writeFile(folder / "all.inc", "c2\ngate\nc4\n");
+    ASSERT_EQ(::mkfifo((folder / setup.fifo).c_str(), 0644), 0);
+    writeFile(folder / "o.pag", old);
+    std::string paged;
+    for (const std::string& name : setup.before) {
+      paged += component(name, {}) + withCarriageReturns(original(name));
+    }
+    const std::size_t before = paged.size();
+    if (setup.fifo == "gate") paged += component("gate", {}) + withCarriageReturns(GATE_LINES);
+    for (const std::string name : {"c4", "c5"}) {
+      if (setup.fifo == "gate" && name == "c5") break;
+      paged += component(name, {}) + withCarriageReturns(original(name));
+    }
+
+    LiveVeskan veskan(folder, setup.args);
+    serve(folder / setup.fifo, setup.lines, [&] {
+      const std::string now = readFile(folder / "o.pag");
+      EXPECT_GE(now.size(), before);
+      EXPECT_EQ(now, paged.substr(0, now.size()));
+    });
+    EXPECT_EQ(veskan.wait(), 0);
+    EXPECT_EQ(readFile(folder / "o.pag"), paged);
+  }
+}
+
 }  // namespace
 }  // namespace veskan::testing
