@@ -46,7 +46,6 @@ OpenFile::OpenFile(OpenFile&& other) noexcept
       entry_(std::exchange(other.entry_, -1)),
       identity_(other.identity_),
       whole_in_memory_(std::exchange(other.whole_in_memory_, false)),
-      emptied_(std::exchange(other.emptied_, false)),
       leftover_(std::exchange(other.leftover_, false)) {}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
@@ -57,7 +56,6 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
     entry_ = std::exchange(other.entry_, -1);
     identity_ = other.identity_;
     whole_in_memory_ = std::exchange(other.whole_in_memory_, false);
-    emptied_ = std::exchange(other.emptied_, false);
     leftover_ = std::exchange(other.leftover_, false);
   }
   return *this;
@@ -86,7 +84,6 @@ void OpenFile::release() {
   file_system_ = nullptr;
   entry_ = -1;
   whole_in_memory_ = false;
-  emptied_ = false;
   leftover_ = false;
 }
 
@@ -143,7 +140,6 @@ OpenFile FileSystem::create(std::string_view name) {
   }
   const int entry = enroll(info, true);
   OpenFile file(*this, std::move(descriptor), entry, identityOf(info));
-  file.emptied_ = old_bytes && !written_over;
   file.leftover_ = written_over;
   return file;
 }

@@ -41,8 +41,6 @@ class OpenFile {
   bool isOpen() const { return descriptor_.valid() || whole_in_memory_; }
   /// The identity the file had when it was opened.
   const FileIdentity& identity() const { return identity_; }
-  /// True for a file that create() found with bytes in it and emptied.
-  bool emptied() const { return emptied_; }
   /// True while the file still holds old bytes, past those written, that create() left to
   /// be written over; closing the file cuts them.
   bool holdsLeftover() const { return leftover_; }
@@ -70,7 +68,6 @@ class OpenFile {
   int entry_ = -1;
   FileIdentity identity_;
   bool whole_in_memory_ = false;  // opened on a file read ahead in full, without a descriptor
-  bool emptied_ = false;
   bool leftover_ = false;
 };
 

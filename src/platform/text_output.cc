@@ -1,6 +1,5 @@
 #include "platform/text_output.h"
 
-#include <exception>
 
 #include "platform/console.h"
 #include "platform/failure.h"
@@ -30,7 +29,6 @@ void TextOutput::create(std::string_view name) {
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
   used_ = 0;
   handed_on_ = 0;
-  writeback_wanted_ = file_.emptied();
   order_.join(party_, file_.identity());
   if (file_.holdsLeftover()) {
     if (order_.fileIsConsole()) {
@@ -49,13 +47,11 @@ void TextOutput::close() {
       output.order_.leave();
       output.file_system_.writesOver(nullptr);
       output.writer_.reset();
-      output.writeback_.reset();
       output.file_.close();
     }
   } close_on_exit{*this};
   flush();
   writer_.reset();
-  writeback_.reset();
   const int error = file_.close();
   if (error != 0) throw DeviceError(error);
 }
@@ -80,7 +76,6 @@ void TextOutput::handOnPiece() {
   writer_->handOver(buffer_, used_);
   handed_on_ += used_;
   used_ = 0;
-  written(writer_->position());
   if (writer_->failed()) failedAt(writer_->wait());
 }
 
@@ -100,23 +95,8 @@ void TextOutput::flush() {
       order_.fileFailedAt(handed_on_);
       throwIfFailed(end);
     }
-    written(handed_on_);
   }
   order_.fileHandedOver();
-}
-
-void TextOutput::written(std::uint64_t position) {
-  // Only for a file emptied at its creation, which the system writes back at its close
-  // anyway, and only once there is enough to pay for the thread.
-  if (writeback_wanted_ && position >= EarlyWriteback::STEP) {
-    writeback_wanted_ = false;
-    try {
-      if (usableProcessors() > 1) writeback_ = std::make_unique<EarlyWriteback>(file_.fd());
-    } catch (const std::exception&) {
-      // No thread (or no memory for it): the close writes all of it back, as it would anyway.
-    }
-  }
-  if (writeback_) writeback_->written(position);
 }
 
 void TextOutput::cutLeftover() noexcept {

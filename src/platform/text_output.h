@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/early_writeback.h"
 #include "platform/file_system.h"
 #include "platform/output_order.h"
 #include "platform/writer_thread.h"
@@ -64,8 +63,6 @@ class TextOutput : private FileSystem::WritingOver {
   void handOnPiece();
   /// Takes up a failure of the writer thread: the file holds end.position bytes.
   [[noreturn]] void failedAt(const WriterThread::End& end);
-  /// The file holds position bytes: write-back may start for them.
-  void written(std::uint64_t position);
   /// Cuts the old bytes that a file written over holds past the new ones.
   void cutLeftover() noexcept override;
 
@@ -79,9 +76,7 @@ class TextOutput : private FileSystem::WritingOver {
   Writing writing_;
   std::size_t used_ = 0;
   std::uint64_t handed_on_ = 0;                // bytes before the buffer's
-  bool writeback_wanted_ = false;              // until written back early, or found not to be
   std::unique_ptr<WriterThread> writer_;       // after file_: joined before the file closes
-  std::unique_ptr<EarlyWriteback> writeback_;  // likewise
 };
 
 }  // namespace veskan::platform

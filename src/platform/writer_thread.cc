@@ -39,11 +39,6 @@ bool WriterThread::failed() {
   return error_ != 0;
 }
 
-std::uint64_t WriterThread::position() {
-  const std::lock_guard lock(mutex_);
-  return position_;
-}
-
 WriterThread::End WriterThread::wait() {
   std::unique_lock lock(mutex_);
   done_.wait(lock, [this] { return queued_ == 0; });

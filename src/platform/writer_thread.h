@@ -39,8 +39,6 @@ class WriterThread {
   void handOver(std::unique_ptr<char[]>& buffer, std::size_t size);
   /// True when a write has failed and wait() has not reported it yet.
   bool failed();
-  /// How many bytes the file holds by now.
-  std::uint64_t position();
   /// Waits until every buffer handed over is written or dropped; reports the failure since
   /// the last wait once.
   End wait();
