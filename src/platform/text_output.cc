@@ -1,6 +1,5 @@
 #include "platform/text_output.h"
 
-
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/workers.h"
