@@ -75,8 +75,8 @@ class TextOutput : private FileSystem::WritingOver {
   std::size_t piece_size_;
   Writing writing_;
   std::size_t used_ = 0;
-  std::uint64_t handed_on_ = 0;                // bytes before the buffer's
-  std::unique_ptr<WriterThread> writer_;       // after file_: joined before the file closes
+  std::uint64_t handed_on_ = 0;           // bytes before the buffer's
+  std::unique_ptr<WriterThread> writer_;  // after file_: joined before the file closes
 };
 
 }  // namespace veskan::platform

@@ -194,8 +194,9 @@ TEST_F(FullDiskTest, Unpage) {
     limits.insert({size / 2, size, size + 1});
     if (size > 0) limits.insert(size - 1);
   }
-  std::vector<std::string> names;
-  for (const Component& c : components) names.push_back(c.name);
+  std::vector<std::string> names(components.size());
+  std::transform(components.begin(), components.end(), names.begin(),
+                 [](const Component& c) { return c.name; });
   for (const rlim_t limit : limits) {
     for (const bool over_old : {false, true}) {
       SCOPED_TRACE("each file may hold " + std::to_string(limit) + " bytes" +
