@@ -4,11 +4,15 @@
 // written.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "live_veskan.h"
 #include "paged_format.h"
 #include "run_veskan.h"
+#include "support/temp_folder.h"
 
 namespace veskan::testing {
 namespace {
@@ -70,6 +74,27 @@ TEST(WrittenOverTest, TheConsoleAppendedToThePagedFile) {
   EXPECT_EQ(from_old.file("o.pag"), from_empty.file("o.pag"));
   EXPECT_NE(from_empty.file("o.pag")->find(" Lines\n"), std::string::npos);  // the console's
   EXPECT_EQ(from_old.status, from_empty.status);
+}
+
+// While unpage waits for more of a paged file that comes through a pipe, the component file
+// it writes shows none of the old bytes: files are emptied at their creation while such
+// an input is open.
+TEST(WrittenOverTest, AFileWrittenWhileAPipeIsReadIsEmptiedFirst) {
+  const test::TempFolder temp{"veskan-written-over"};
+  const std::string old(100000, '#');
+  writeFile(temp.path() / "a.txt", old);
+  LiveVeskan veskan(temp.path(), {"unpage", "/dev/stdin"});
+  veskan.send(component("a.txt", {"x"}));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (readFile(temp.path() / "a.txt") == old && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const std::string meanwhile = readFile(temp.path() / "a.txt");
+  EXPECT_EQ(meanwhile, crlf({"x", "y"}).substr(0, meanwhile.size()));
+  veskan.send(crlf({"y"}));
+  veskan.closeInput();
+  EXPECT_EQ(veskan.wait(), 0);
+  EXPECT_EQ(readFile(temp.path() / "a.txt"), crlf({"x", "y"}));
 }
 
 }  // namespace
