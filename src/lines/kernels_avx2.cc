@@ -169,36 +169,54 @@ KERNEL_TARGET const char* takeLines(const char* begin, const char* end, std::str
   return taken;
 }
 
-// 64 bytes at a time: a block without a bare line feed is copied whole, and a block with
-// some is copied in pieces, each up to a bare line feed, with the carriage return after it.
-// Pieces are copied 64 bytes at once and overwritten by the next, so no byte is copied one
-// at a time. At least 64 bytes follow every block, so no copy goes past the bytes written.
+// 64 bytes at a time. A block with at most two bare line feeds (most blocks of text) is
+// copied in three pieces whatever it holds: up to the first, from there up to the second,
+// and the rest, each 64 bytes at once and followed by a carriage return, so that the number
+// of line feeds costs no branch. A piece for a line feed that is not there copies bytes past
+// the block's own, which the next block overwrites. A block with more goes piece by piece.
+// At least 64 bytes follow every block, so no copy reads past the bytes given; a block ends
+// at most 130 bytes after its output begins, within the room of twice its input.
 KERNEL_TARGET std::size_t withCarriageReturns(std::string_view lines, char before, char* dst) {
   const char* const src = lines.data();
   char* const dst_start = dst;
   std::uint64_t carry = before == CARRIAGE_RETURN ? 1 : 0;  // a carriage return just before
   std::size_t i = 0;
-  // Each block of 64 reads up to 127 bytes past its start, so 128 must be left.
+  // Each block reads up to 127 bytes past its start, so 128 must be left.
   for (; i + 128 <= lines.size(); i += 64) {
-    const __m256i low = load(src + i);
-    const __m256i high = load(src + i + 32);
+    const char* const block = src + i;
+    const __m256i low = load(block);
+    const __m256i high = load(block + 32);
     const std::uint64_t line_feeds =
         bits(equal(low, LINE_FEED)) | (bits(equal(high, LINE_FEED)) << 32);
     const std::uint64_t carriage_returns =
         bits(equal(low, CARRIAGE_RETURN)) | (bits(equal(high, CARRIAGE_RETURN)) << 32);
     std::uint64_t bare = line_feeds & ~((carriage_returns << 1) | carry);
     carry = carriage_returns >> 63;
+    const std::uint64_t after_first = bare & (bare - 1);
+    if ((after_first & (after_first - 1)) == 0) [[likely]] {
+      // _tzcnt_u64 gives 64 for no bit at all: the piece then begins past the block.
+      const std::uint64_t first = _tzcnt_u64(bare);
+      const std::uint64_t second = _tzcnt_u64(after_first);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), low);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), high);
+      dst[first] = CARRIAGE_RETURN;
+      copy64(dst + first + 1, block + first);
+      dst[second + 1] = CARRIAGE_RETURN;
+      copy64(dst + second + 2, block + second);
+      dst += 64 + _mm_popcnt_u64(bare);
+      continue;
+    }
     std::uint64_t piece = 0;  // where the bytes not yet copied begin
     // Each piece goes up to a bare line feed, which then begins the next piece.
     while (bare != 0) {
       const std::uint64_t at = _tzcnt_u64(bare);
       bare &= bare - 1;
-      copy64(dst, src + i + piece);
+      copy64(dst, block + piece);
       dst += at - piece;
       *dst++ = CARRIAGE_RETURN;
       piece = at;
     }
-    copy64(dst, src + i + piece);
+    copy64(dst, block + piece);
     dst += 64 - piece;
   }
   // The rest one byte at a time.

@@ -28,7 +28,7 @@ TEST(LineEndsTest, EveryLineFeedGetsItsCarriageReturnOnce) {
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
   const char alphabet[] = {'a', 'b', '\n', '\r', '\t'};
   for (std::size_t length = 0; length <= 300; ++length) {
-    for (const unsigned line_feeds : {1u, 8u, 40u}) {
+    for (const unsigned line_feeds : {1u, 3u, 8u, 40u}) {
       std::string lines;
       for (std::size_t i = 0; i < length; ++i) {
         const unsigned pick = next() % 100;
