@@ -19,7 +19,11 @@
 #include "platform/typed_text.h"
 
 #if defined(VESKAN_HAVE_LIBEDIT)
+#include <dlfcn.h>
 #include <histedit.h>
+
+#include <optional>
+#include <type_traits>
 #endif
 
 namespace veskan::platform {
@@ -32,6 +36,59 @@ constexpr int HISTORY_SIZE = 500;
 constexpr wchar_t LAST_SEPARATOR = 32;
 
 using File = std::unique_ptr<FILE, decltype(&std::fclose)>;
+
+// The line editor's functions. The library is loaded when a terminal first asks for line
+// editing, so that a run that never edits a line (a command given on the command line,
+// input from a pipe or a file) does not pay for loading it and the libraries it needs: a
+// third of the start-up time.
+struct LineEditor {
+  decltype(&::el_init) init;
+  decltype(&::el_end) end;
+  decltype(&::el_get) get;
+  decltype(&::el_set) set;
+  decltype(&::el_wset) wset;
+  decltype(&::el_wgets) wgets;
+  decltype(&::el_wline) wline;
+  decltype(&::el_winsertstr) winsertstr;
+  decltype(&::history_winit) history_init;
+  decltype(&::history_wend) history_end;
+  decltype(&::history_w) history;
+};
+
+std::optional<LineEditor> loadLineEditor() {
+  void* const library = ::dlopen(VESKAN_LIBEDIT_SONAME, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return std::nullopt;
+  LineEditor editor{};
+  bool found = true;
+  auto find = [&](auto& function, const char* name) {
+    void* const symbol = ::dlsym(library, name);
+    found = found && symbol != nullptr;
+    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
+  };
+  find(editor.init, "el_init");
+  find(editor.end, "el_end");
+  find(editor.get, "el_get");
+  find(editor.set, "el_set");
+  find(editor.wset, "el_wset");
+  find(editor.wgets, "el_wgets");
+  find(editor.wline, "el_wline");
+  find(editor.winsertstr, "el_winsertstr");
+  find(editor.history_init, "history_winit");
+  find(editor.history_end, "history_wend");
+  find(editor.history, "history_w");
+  if (!found) {
+    ::dlclose(library);
+    return std::nullopt;
+  }
+  return editor;
+}
+
+// Loaded once and kept to the end of the run, like a library linked in; null when this
+// system has no usable line editor, and plain reading serves.
+const LineEditor* lineEditor() {
+  static const std::optional<LineEditor> loaded = loadLineEditor();
+  return loaded ? &*loaded : nullptr;
+}
 
 // The editor reads the locale's characters. UTF-8 is what terminals send, so where the
 // environment names no locale with more than ASCII (C, POSIX), the editor reads UTF-8.
@@ -58,18 +115,18 @@ File openStream(int fd, const char* mode) {
 }  // namespace
 
 struct EditedInput::Editor {
-  Editor(int input, File in_stream, File out_stream)
-      : input_fd(input), in(std::move(in_stream)), out(std::move(out_stream)) {}
+  Editor(const LineEditor& functions, int input, File in_stream, File out_stream)
+      : edit(functions), input_fd(input), in(std::move(in_stream)), out(std::move(out_stream)) {}
   Editor(const Editor&) = delete;
   Editor& operator=(const Editor&) = delete;
   ~Editor() {
-    if (line_editor != nullptr) el_end(line_editor);
-    if (history != nullptr) history_wend(history);
+    if (line_editor != nullptr) edit.end(line_editor);
+    if (history != nullptr) edit.history_end(history);
   }
 
   static Editor& of(EditLine* line_editor) {
     void* data = nullptr;
-    el_get(line_editor, EL_CLIENTDATA, &data);
+    lineEditor()->get(line_editor, EL_CLIENTDATA, &data);
     return *static_cast<Editor*>(data);
   }
 
@@ -106,7 +163,7 @@ struct EditedInput::Editor {
 
   static unsigned char complete(EditLine* line_editor, int /*key*/) {
     Editor& editor = of(line_editor);
-    const LineInfoW* line = el_wline(line_editor);
+    const LineInfoW* line = editor.edit.wline(line_editor);
     const std::wstring_view before(line->buffer,
                                    static_cast<std::size_t>(line->cursor - line->buffer));
     const auto separator = std::find_if(before.rbegin(), before.rend(),
@@ -116,7 +173,7 @@ struct EditedInput::Editor {
     if (!word) return CC_REFRESH_BEEP;
     const Completion completion = completeWord(*word, listFolder);
     if (!completion.insert.empty()) {
-      el_winsertstr(line_editor, typedChars(completion.insert).c_str());
+      editor.edit.winsertstr(line_editor, typedChars(completion.insert).c_str());
       return CC_REFRESH;
     }
     if (completion.choices.empty()) return CC_REFRESH_BEEP;
@@ -128,6 +185,7 @@ struct EditedInput::Editor {
     return CC_REDISPLAY;
   }
 
+  const LineEditor& edit;
   int input_fd;
   File in;
   File out;
@@ -143,34 +201,36 @@ struct EditedInput::Editor {
 
 std::unique_ptr<EditedInput> EditedInput::open(int input_fd, int output_fd, std::string& prompt) {
   if (!terminalTypeKnownToBeUsable()) return nullptr;
+  const LineEditor* const edit = lineEditor();
+  if (edit == nullptr) return nullptr;
   chooseCharacterSet();
   File in = openStream(input_fd, "r");
   File out = openStream(output_fd, "w");
   if (!in || !out) return nullptr;
-  auto editor = std::make_unique<Editor>(input_fd, std::move(in), std::move(out));
+  auto editor = std::make_unique<Editor>(*edit, input_fd, std::move(in), std::move(out));
   // What the editor has to say about the terminal is caught here: a message means that it
   // does not know the terminal type, and plain reading serves instead, silently.
   editor->errors.reset(::fmemopen(editor->error_bytes.data(), editor->error_bytes.size(), "w"));
   if (!editor->errors) return nullptr;
   editor->line_editor =
-      el_init("veskan", editor->in.get(), editor->out.get(), editor->errors.get());
+      edit->init("veskan", editor->in.get(), editor->out.get(), editor->errors.get());
   if (editor->line_editor == nullptr) return nullptr;
   std::fflush(editor->errors.get());
   if (std::ftell(editor->errors.get()) != 0) return nullptr;
-  editor->history = history_winit();
+  editor->history = edit->history_init();
   if (editor->history == nullptr) return nullptr;
   HistEventW event;
-  history_w(editor->history, &event, H_SETSIZE, HISTORY_SIZE);
+  edit->history(editor->history, &event, H_SETSIZE, HISTORY_SIZE);
 
   EditLine* const line_editor = editor->line_editor;
-  el_wset(line_editor, EL_EDITOR, L"emacs");
-  el_wset(line_editor, EL_SIGNAL, 0);
-  el_set(line_editor, EL_CLIENTDATA, editor.get());
-  el_wset(line_editor, EL_PROMPT, &Editor::prompt);
-  el_wset(line_editor, EL_GETCFN, &Editor::readChar);
-  el_wset(line_editor, EL_HIST, history_w, editor->history);
-  el_wset(line_editor, EL_ADDFN, L"veskan-complete", L"Complete a file name", &Editor::complete);
-  el_wset(line_editor, EL_BIND, L"^I", L"veskan-complete", nullptr);
+  edit->wset(line_editor, EL_EDITOR, L"emacs");
+  edit->wset(line_editor, EL_SIGNAL, 0);
+  edit->set(line_editor, EL_CLIENTDATA, editor.get());
+  edit->wset(line_editor, EL_PROMPT, &Editor::prompt);
+  edit->wset(line_editor, EL_GETCFN, &Editor::readChar);
+  edit->wset(line_editor, EL_HIST, edit->history, editor->history);
+  edit->wset(line_editor, EL_ADDFN, L"veskan-complete", L"Complete a file name", &Editor::complete);
+  edit->wset(line_editor, EL_BIND, L"^I", L"veskan-complete", nullptr);
   return std::unique_ptr<EditedInput>(new EditedInput(std::move(editor), prompt));
 }
 
@@ -183,7 +243,7 @@ std::size_t EditedInput::readSome(char* buffer, std::size_t capacity) {
   while (pending_.empty()) {
     editor_->shown_prompt = typedChars(std::exchange(prompt_, std::string()));
     int count = 0;
-    const wchar_t* line = el_wgets(editor_->line_editor, &count);
+    const wchar_t* line = editor_->edit.wgets(editor_->line_editor, &count);
     if (line == nullptr || count <= 0) {
       if (count == 0) return 0;
       if (errno != EINTR) throw DeviceError(errno);
@@ -194,7 +254,7 @@ std::size_t EditedInput::readSome(char* buffer, std::size_t capacity) {
     const std::wstring_view entry = typed.substr(0, typed.find(L'\n'));
     if (!entry.empty() && entry.find(L'\0') == std::wstring_view::npos) {
       HistEventW event;
-      history_w(editor_->history, &event, H_ENTER, std::wstring(entry).c_str());
+      editor_->edit.history(editor_->history, &event, H_ENTER, std::wstring(entry).c_str());
     }
     std::optional<std::string> bytes = typedBytes(typed);
     if (!bytes) {
