@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package of the build and checks it with lintian: no error and no
-# warning; its Depends come from dpkg-shlibdeps.
+# warning; its Depends come from dpkg-shlibdeps, and name libedit2, which the program loads
+# by name for line editing.
 set -euo pipefail
 build=$1
 for tool in lintian dpkg-shlibdeps; do
@@ -16,6 +17,7 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2
 deb=$(echo "$work"/veskan_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *"libc6 (>="* ]] || { echo "Depends lacks the libc6 version: $depends" >&2; exit 1; }
+[[ $depends == *"libedit2"* ]] || { echo "Depends lacks libedit2: $depends" >&2; exit 1; }
 dpkg-deb -c "$deb" | grep -q ' ./usr/share/man/man1/veskan.1.gz$'
 dpkg-deb -x "$deb" "$work/root"
 if readelf -S "$work/root/usr/bin/veskan" | grep -q '\.symtab'; then
