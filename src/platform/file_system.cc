@@ -72,6 +72,7 @@ int OpenFile::cutLeftover() {
 
 int OpenFile::close() {
   const int cut_error = cutLeftover();
+  leftover_ = false;  // tried once: the error is the close's
   const int error = descriptor_.close();
   release();
   return cut_error != 0 ? cut_error : error;
