@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "files/components_ahead.h"
 #include "files/text_input.h"
 #include "lines/line_reader.h"
 #include "lines/line_sink.h"
@@ -50,15 +49,6 @@ class InputFile {
   void open(std::string_view name);
   void open(const Line& name) { open(name.view()); }
   void close();
-
-  /// Starts reading ahead the components that the page command's component arguments
-  /// (names and include references, in order) will name, when that can pay.
-  void startReadingAhead(std::vector<Line> arguments);
-  /// Stops reading ahead and closes every file opened for it.
-  void stopReadingAhead() noexcept { ahead_.reset(); }
-  /// Opens a component of the page command, the next of argument number argument: as
-  /// open, with the bytes read ahead of it when they are what an open would read now.
-  void openComponent(int argument, const Line& name);
 
   /// The next line, or the next 200-character piece of a longer line. Inline, like
   /// endOfFile, because both run once for every line the program reads.
@@ -105,7 +95,6 @@ class InputFile {
   }
 
   TextInput file_;
-  std::unique_ptr<ComponentsAhead> ahead_;  // made only for a page command that gains by it
 };
 
 }  // namespace veskan

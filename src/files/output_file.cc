@@ -5,36 +5,50 @@
 #include "general/tuning.h"
 #include "lines/line_ends.h"
 #include "platform/failure.h"
+#include "platform/jobs.h"
 
 namespace veskan {
 namespace {
 
-// A piece is handed on whole, to the writer thread of a large file or to the system; the
-// buffer holds a piece and the largest reservation beyond it.
+// A piece is handed on whole, to the piece writer or to the system; the buffer holds a
+// piece and the largest reservation beyond it.
 constexpr std::size_t PIECE_SIZE = tuning::pick<std::size_t>(std::size_t{1} << 20, 61);
-constexpr std::size_t WRITE_BUFFER_SIZE = PIECE_SIZE + lines::LineSink::MAX_RESERVE;
+constexpr std::size_t BUFFER_SIZE = PIECE_SIZE + lines::LineSink::MAX_RESERVE;
+
+// Runs work, which writes to the file, turning the platform's failures into the module's.
+template <typename Work>
+void mapFailures(Work work) {
+  try {
+    work();
+  } catch (const platform::StatusError&) {
+    throw OutputFile::FileNotOpen();
+  } catch (const platform::Failure&) {
+    throw OutputFile::DiskFull();
+  }
+}
 
 }  // namespace
 
 OutputFile::OutputFile(platform::FileSystem& file_system, platform::Console& console,
-                       platform::TextOutput::Writing writing)
-    : console_(console),
-      file_(file_system, console.order(), *this, WRITE_BUFFER_SIZE, PIECE_SIZE, writing) {}
+                       Writing writing)
+    : file_system_(file_system), console_(console), writing_(writing) {}
 
-template <typename Work>
-void OutputFile::mapFailures(Work work) {
-  try {
-    work();
-  } catch (const platform::StatusError&) {
-    throw FileNotOpen();
-  } catch (const platform::Failure&) {
-    throw DiskFull();
-  }
+OutputFile::~OutputFile() {
+  if (isOpen()) console_.watch(nullptr);
+}
+
+void OutputFile::create(std::string_view name) {
+  if (isOpen()) throw platform::StatusError();
+  file_ = file_system_.create(name);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(BUFFER_SIZE);
+  used_ = 0;
+  console_writes_here_ = console_.outputIsSameFileAs(file_.identity());
+  console_.watch(this);
 }
 
 void OutputFile::open(std::string_view name) {
   try {
-    file_.create(name);
+    create(name);
   } catch (const platform::StatusError&) {
     throw FileAlreadyOpen();
   } catch (const platform::UseError&) {
@@ -52,7 +66,7 @@ void OutputFile::openUnderNewName(std::string_view refused_name) {
     console_.write(" Enter New File Name: ");
     console_.readLine(answer, ANSWER_CAPACITY);
     try {
-      file_.create(answer.view());
+      create(answer.view());
       return;
     } catch (const platform::NameError&) {
       console_.writeLine(std::string(" Cannot create ").append(answer.view()));
@@ -61,7 +75,21 @@ void OutputFile::openUnderNewName(std::string_view refused_name) {
 }
 
 void OutputFile::close() {
-  mapFailures([&] { file_.close(); });
+  if (!isOpen()) throw FileNotOpen();
+  // The file is closed whatever happens to its last bytes.
+  struct CloseOnExit {
+    OutputFile& output;
+    ~CloseOnExit() {
+      output.console_.watch(nullptr);
+      output.writer_.reset();
+      output.file_.close();
+    }
+  } close_on_exit{*this};
+  mapFailures([&] {
+    flush();
+    writer_.reset();
+    if (const int error = file_.close(); error != 0) throw platform::DeviceError(error);
+  });
 }
 
 void OutputFile::write(const Line& line) {
@@ -69,17 +97,59 @@ void OutputFile::write(const Line& line) {
 }
 
 char* OutputFile::reserve(std::size_t size) {
-  char* room = nullptr;
-  mapFailures([&] { room = file_.reserve(size); });
-  return room;
+  mapFailures([&] {
+    if (!isOpen()) throw platform::StatusError();
+    if (used_ >= PIECE_SIZE || size > BUFFER_SIZE - used_) handOnPiece();
+  });
+  return buffer_.get() + used_;
 }
 
-void OutputFile::handOver() {
+void OutputFile::beforeConsoleUse() {
   try {
-    file_.flush();
+    flush();
   } catch (const platform::Failure&) {
     throw DiskFull();
   }
+}
+
+void OutputFile::handOnPiece() {
+  // Only a regular file: a write to anything else may wait without end (a pipe without a
+  // reader), and only the main thread can stop that wait.
+  if (!writer_ && writing_ == Writing::BESIDE && file_.identity().regular &&
+      !console_writes_here_ && platform::usableProcessors() > 1) {
+    writer_ = std::make_unique<PieceWriter>(file_system_, file_, BUFFER_SIZE);
+  }
+  if (!writer_) {
+    flush();
+    return;
+  }
+  const std::size_t used = used_;
+  used_ = 0;
+  try {
+    writer_->handOver(buffer_, used);
+  } catch (...) {
+    // Reported once: the pieces after the failure go with the writer.
+    writer_.reset();
+    throw;
+  }
+}
+
+void OutputFile::flush() {
+  if (!isOpen()) return;
+  if (writer_) {
+    try {
+      writer_->finish();
+    } catch (...) {
+      used_ = 0;
+      writer_.reset();
+      throw;
+    }
+  }
+  if (used_ == 0) return;
+  const std::size_t used = used_;
+  used_ = 0;
+  if (console_writes_here_) console_.flush();
+  platform::throwIfFailed(file_system_.write(file_, {buffer_.get(), used}, true));
 }
 
 }  // namespace veskan

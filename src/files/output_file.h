@@ -1,22 +1,32 @@
 // The program's one writer of text files: the include file, the paged file and each
 // extracted component. When a name cannot be used it asks on the console for another one.
 // Every line ends with carriage return and line feed.
+//
+// Bytes are buffered and handed to the system when a piece is full, at close, and before
+// every use of the console, so that a report printed after a line was written is never
+// seen before the line, and a full disk shows at the console where it struck. When the
+// console writes to the very file being written, its own text is handed over first.
+//
+// A large regular file may have its pieces written by a worker beside the work
+// (files/piece_writer.h). A failed write then shows at the next piece or hand-over: the
+// pieces between are made by the same work that the failure would have stopped, and
+// nothing observable comes between, so the failure shows where a plain writer's would.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 
+#include "files/piece_writer.h"
 #include "lines/line_sink.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/output_order.h"
-#include "platform/text_output.h"
 #include "text/line.h"
 
 namespace veskan {
 
-class OutputFile : private lines::LineSink, private platform::OutputOrder::File {
+class OutputFile : private lines::LineSink, private platform::Console::Watcher {
  public:
   struct CannotCreateFile : std::runtime_error {
     CannotCreateFile() : std::runtime_error("cannot create file") {}
@@ -31,15 +41,17 @@ class OutputFile : private lines::LineSink, private platform::OutputOrder::File 
     DiskFull() : std::runtime_error("disk full") {}
   };
 
-  /// While a file is open, it takes part in the console's output order: its buffered bytes
-  /// are handed to the system before every use of the console. writing chooses whether a
-  /// large regular file is written by a thread beside the work (platform/text_output.h).
+  /// PLAIN writes every piece on the calling thread; BESIDE lets a worker write the pieces
+  /// of a large regular file while more than one processor is usable.
+  enum class Writing { PLAIN, BESIDE };
+
   OutputFile(platform::FileSystem& file_system, platform::Console& console,
-             platform::TextOutput::Writing writing = platform::TextOutput::Writing::BESIDE);
+             Writing writing = Writing::BESIDE);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   OutputFile(OutputFile&&) = delete;
   OutputFile& operator=(OutputFile&&) = delete;
+  ~OutputFile();
 
   /// Creates the file, replacing one of that name. CannotCreateFile when the system refuses;
   /// an unusable name starts the new-name dialogue, whose failures pass unchanged.
@@ -62,16 +74,25 @@ class OutputFile : private lines::LineSink, private platform::OutputOrder::File 
   static constexpr int ANSWER_CAPACITY = 80;
 
   char* reserve(std::size_t size) override;
-  void commit(std::size_t size) override { file_.commit(size); }
-  /// The output order's hand-over, before the console is used.
-  void handOver() override;
-  std::uint64_t position() const override { return file_.position(); }
-  /// Runs work, which writes to the file, turning its failures into FileNotOpen and DiskFull.
-  template <typename Work>
-  void mapFailures(Work work);
+  void commit(std::size_t size) override { used_ += size; }
+  void beforeConsoleUse() override;
 
+  // These three let the platform's failures pass; the public operations translate them.
+  void create(std::string_view name);
+  /// Hands the full buffer on: to the piece writer, or to the system.
+  void handOnPiece();
+  /// Hands every byte given so far to the system; the buffered ones are dropped even when
+  /// that fails.
+  void flush();
+
+  platform::FileSystem& file_system_;
   platform::Console& console_;
-  platform::TextOutput file_;
+  Writing writing_;
+  platform::OpenFile file_;
+  bool console_writes_here_ = false;  // standard output is this very file
+  std::unique_ptr<char[]> buffer_;    // allocated when first needed, kept for every file
+  std::size_t used_ = 0;
+  std::unique_ptr<PieceWriter> writer_;  // after file_: joined before the file closes
 };
 
 }  // namespace veskan

@@ -1,7 +1,6 @@
 #include "files/piece_sum.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include "general/tuning.h"
 #include "lines/character_sum.h"
 #include "lines/line_reader.h"
+#include "platform/jobs.h"
 #include "platform/positioned_read.h"
 
 namespace veskan {
@@ -46,48 +46,53 @@ std::uint64_t addBytes(int fd, std::uint64_t offset, std::uint64_t end, char* bu
 
 std::int16_t sumInPieces(int fd, std::uint64_t size, const Pieces& pieces) {
   const std::size_t count = pieces.count(size);
-  const int threads = pieces.workersFor(count);
-  const std::size_t slot_count =
-      std::min<std::size_t>(count, 2 * static_cast<std::size_t>(threads));
-  std::vector<SummedPiece> slots(slot_count);
+  const std::size_t bound = pieces.boundFor(count);
+  // One result and one buffer for each piece that may be under way at once.
+  std::vector<SummedPiece> slots(bound);
   std::vector<std::unique_ptr<char[]>> buffers;
-  for (int worker = 0; worker <= threads; ++worker) {
+  for (std::size_t slot = 0; slot <= bound; ++slot) {
     buffers.push_back(std::make_unique_for_overwrite<char[]>(READ_STEP));
   }
   char* const own_buffer = buffers.back().get();
   std::int16_t sum = 0;
   {
-    PieceWorkers workers(
-        threads, count, slot_count,
-        [&](std::size_t piece, int worker, const std::atomic<bool>& unwanted) {
-          SummedPiece& slot = slots[piece % slot_count];
-          char* const buffer = buffers[static_cast<std::size_t>(worker)].get();
-          std::uint64_t offset = piece * pieces.piece_size;
-          const std::uint64_t end = std::min<std::uint64_t>(size, offset + pieces.piece_size);
-          unsigned shift = 0;
-          bool simple = true;
-          slot.short_read = false;
-          while (offset < end && !unwanted.load(std::memory_order_relaxed)) {
-            const auto wanted =
-                static_cast<std::size_t>(std::min<std::uint64_t>(READ_STEP, end - offset));
-            const std::size_t filled = platform::readAt(fd, buffer, wanted, offset);
-            const std::optional<std::uint8_t> part =
-                lines::checksumShift(std::string_view(buffer, filled));
-            simple = simple && part.has_value();
-            if (part) shift = (shift + *part) % 128;
-            offset += filled;
-            if (filled < wanted) {
-              slot.short_read = true;
-              break;
-            }
-          }
-          slot.end = offset;
-          slot.shift =
-              simple ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(shift)) : std::nullopt;
-        });
+    platform::Jobs jobs(pieces.workersFor(count), bound);
+    auto sumPiece = [&](std::size_t piece) {
+      SummedPiece& slot = slots[piece % bound];
+      char* const buffer = buffers[piece % bound].get();
+      std::uint64_t offset = piece * pieces.piece_size;
+      const std::uint64_t end = std::min<std::uint64_t>(size, offset + pieces.piece_size);
+      unsigned shift = 0;
+      bool simple = true;
+      slot.short_read = false;
+      while (offset < end && !jobs.unwanted().load(std::memory_order_relaxed)) {
+        const auto wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(READ_STEP, end - offset));
+        const std::size_t filled = platform::readAt(fd, buffer, wanted, offset);
+        const std::optional<std::uint8_t> part =
+            lines::checksumShift(std::string_view(buffer, filled));
+        simple = simple && part.has_value();
+        if (part) shift = (shift + *part) % 128;
+        offset += filled;
+        if (filled < wanted) {
+          slot.short_read = true;
+          break;
+        }
+      }
+      slot.end = offset;
+      slot.shift =
+          simple ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(shift)) : std::nullopt;
+    };
+    std::size_t submitted = 0;
+    auto submitMore = [&] {
+      for (; submitted < count && jobs.pending() < bound; ++submitted) {
+        jobs.submit([sumPiece, piece = submitted] { sumPiece(piece); });
+      }
+    };
+    submitMore();
     for (std::size_t piece = 0; piece < count; ++piece) {
-      workers.await(piece);
-      const SummedPiece& slot = slots[piece % slot_count];
+      jobs.take();
+      const SummedPiece& slot = slots[piece % bound];
       if (sum < 128 && slot.shift) {
         sum = static_cast<std::int16_t>((sum + *slot.shift) % 128);
       } else {
@@ -98,7 +103,7 @@ std::int16_t sumInPieces(int fd, std::uint64_t size, const Pieces& pieces) {
       }
       // A read that comes back short meets the file's end, as reading in order would there.
       if (slot.short_read) return sum;
-      workers.release(piece);
+      submitMore();
     }
   }
   // A file that has grown since it was opened: the rest, in order, to its end.

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "files/piece_workers.h"
+#include "files/pieces.h"
 
 namespace veskan {
 

@@ -11,8 +11,6 @@
 #include "lines/line_reader.h"
 #include "platform/byte_source.h"
 #include "platform/failure.h"
-#include "platform/file_ahead.h"
-#include "platform/file_source.h"
 #include "platform/file_system.h"
 #include "platform/positioned_read.h"
 
@@ -30,13 +28,9 @@ class TextInput {
 
   /// Opens an existing file. StatusError when already open; otherwise as FileSystem.
   void open(std::string_view name);
-  /// Opens a component of the page command: as open, but taking over what was read ahead
-  /// under name when it is what an open by name would read now.
-  void openComponent(std::string_view name, std::unique_ptr<platform::FileAhead> ahead);
   /// StatusError when not open.
   void close();
   bool isOpen() const { return file_.isOpen(); }
-  const platform::FileSystem& fileSystem() const { return file_system_; }
   /// The open file, when it is a regular file; none when it is anything else or not open.
   std::optional<platform::RegularFile> regularFile() const {
     return isOpen() ? platform::regularFile(file_.fd()) : std::nullopt;
@@ -72,7 +66,6 @@ class TextInput {
   platform::FileSystem& file_system_;
   platform::OpenFile file_;
   std::optional<platform::DescriptorSource> source_;
-  std::optional<platform::FileSource> component_source_;
   lines::LineReader reader_;
 };
 

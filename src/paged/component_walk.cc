@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "general/tuning.h"
 #include "lines/control_bytes.h"
 #include "paged/paged_file.h"
+#include "platform/jobs.h"
 
 namespace veskan {
 namespace {
@@ -226,71 +226,76 @@ void walkStretch(lines::LineReader& reader, Stretch& stretch, std::uint64_t paus
 void walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
                   const WalkEventHandler& handle) {
   const std::size_t count = pieces.count(file.size);
-  const int threads = pieces.workersFor(count);
-  const std::size_t slot_count =
-      std::min<std::size_t>(count, 2 * static_cast<std::size_t>(threads));
+  const std::size_t bound = pieces.boundFor(count);
   // Every buffer is made here, before the workers start: memory that a thread allocates
-  // for itself costs it an arena of its own, which is slow to make and to give back.
-  std::vector<PieceWalk> slots(slot_count);
+  // for itself costs it an arena of its own, which is slow to make and to give back. Each
+  // piece that may be under way at once has its own walk and tools.
+  std::vector<PieceWalk> slots(bound);
   for (PieceWalk& walk : slots)
     walk.stretch.events.reserve(MAX_EVENT_BYTES + std::size_t{2} * LINE_CAPACITY);
   std::vector<std::unique_ptr<WorkerTools>> tools;
-  tools.reserve(static_cast<std::size_t>(threads));
-  for (int worker = 0; worker < threads; ++worker) {
-    tools.push_back(std::make_unique<WorkerTools>());
-  }
+  tools.reserve(bound);
+  for (std::size_t slot = 0; slot < bound; ++slot) tools.push_back(std::make_unique<WorkerTools>());
   PieceJoin join(file, handle);
   WalkPlace place;
 
-  // Worker: the piece's walk, from where it begins to where the next piece's begins. Any
-  // failure ends it at the last place it passed; the main thread walks on from there.
-  auto work = [&](std::size_t piece, int worker, const std::atomic<bool>& unwanted) {
-    PieceWalk& walk = slots[piece % slot_count];
-    WorkerTools& own = *tools[static_cast<std::size_t>(worker)];
-    walk.entry_count = 0;
-    walk.stretch.events.clear();
-    walk.stretch.events_at_place = 0;
-    const std::uint64_t begin = piece * pieces.piece_size;
-    const std::uint64_t end = std::min(file.size, begin + pieces.piece_size);
-    try {
-      if (piece == 0) {
-        walk.stretch.place = WalkPlace{};
-      } else {
-        const std::optional<std::uint64_t> start = walkStartIn(file.fd, begin, end, own.head.get());
-        if (!start) return;
-        walk.stretch.place = {{*start, lines::LineReader::Previous::A_LINE_FEED}, WalkState::TEXT};
-      }
-      walk.entries[walk.entry_count++] = {walk.stretch.place, 0};
-      // Where the next piece's walk begins; where it has none, the walk stops after the next
-      // piece all the same, so that no worker walks far, and the main thread walks on.
-      std::uint64_t pause_at = lines::LineReader::NO_PAUSE;
-      if (piece + 1 < count) {
-        const std::uint64_t next_end = std::min(file.size, end + pieces.piece_size);
-        pause_at = walkStartIn(file.fd, end, next_end, own.head.get()).value_or(next_end);
-      }
-      platform::PositionedSource source(file.fd, walk.stretch.place.mark.offset, WORKER_BUFFER,
-                                        false);
-      if (pause_at != lines::LineReader::NO_PAUSE) source.setSoftEnd(pause_at);
-      source.giveUpWhen(unwanted);
-      own.reader.start(source, walk.stretch.place.mark);
-      while (walk.entry_count < PieceWalk::ENTRIES) {
-        // A pause one byte on stops at the first mark after the place: a line further.
-        const WalkPlace& last = walk.stretch.place;
-        if (last.state == WalkState::DONE || last.mark.offset >= pause_at) break;
-        walkStretch(own.reader, walk.stretch, last.mark.offset + 1, MAX_EVENT_BYTES, own.line);
-        walk.entries[walk.entry_count++] = {walk.stretch.place, walk.stretch.events_at_place};
-      }
-      walkStretch(own.reader, walk.stretch, pause_at, MAX_EVENT_BYTES, own.line);
-    } catch (...) {
-      walk.stretch.events.truncate(walk.stretch.events_at_place);
-    }
-  };
-
   {
-    PieceWorkers workers(threads, count, slot_count, work);
+    platform::Jobs jobs(pieces.workersFor(count), bound);
+    // A job: the piece's walk, from where it begins to where the next piece's begins. Any
+    // failure ends it at the last place it passed; the main thread walks on from there.
+    auto walkPiece = [&](std::size_t piece) {
+      PieceWalk& walk = slots[piece % bound];
+      WorkerTools& own = *tools[piece % bound];
+      walk.entry_count = 0;
+      walk.stretch.events.clear();
+      walk.stretch.events_at_place = 0;
+      const std::uint64_t begin = piece * pieces.piece_size;
+      const std::uint64_t end = std::min(file.size, begin + pieces.piece_size);
+      try {
+        if (piece == 0) {
+          walk.stretch.place = WalkPlace{};
+        } else {
+          const std::optional<std::uint64_t> start =
+              walkStartIn(file.fd, begin, end, own.head.get());
+          if (!start) return;
+          walk.stretch.place = {{*start, lines::LineReader::Previous::A_LINE_FEED},
+                                WalkState::TEXT};
+        }
+        walk.entries[walk.entry_count++] = {walk.stretch.place, 0};
+        // Where the next piece's walk begins; where it has none, the walk stops after the
+        // next piece all the same, so that no worker walks far, and the main thread walks on.
+        std::uint64_t pause_at = lines::LineReader::NO_PAUSE;
+        if (piece + 1 < count) {
+          const std::uint64_t next_end = std::min(file.size, end + pieces.piece_size);
+          pause_at = walkStartIn(file.fd, end, next_end, own.head.get()).value_or(next_end);
+        }
+        platform::PositionedSource source(file.fd, walk.stretch.place.mark.offset, WORKER_BUFFER,
+                                          false);
+        if (pause_at != lines::LineReader::NO_PAUSE) source.setSoftEnd(pause_at);
+        source.giveUpWhen(jobs.unwanted());
+        own.reader.start(source, walk.stretch.place.mark);
+        while (walk.entry_count < PieceWalk::ENTRIES) {
+          // A pause one byte on stops at the first mark after the place: a line further.
+          const WalkPlace& last = walk.stretch.place;
+          if (last.state == WalkState::DONE || last.mark.offset >= pause_at) break;
+          walkStretch(own.reader, walk.stretch, last.mark.offset + 1, MAX_EVENT_BYTES, own.line);
+          walk.entries[walk.entry_count++] = {walk.stretch.place, walk.stretch.events_at_place};
+        }
+        walkStretch(own.reader, walk.stretch, pause_at, MAX_EVENT_BYTES, own.line);
+      } catch (...) {
+        walk.stretch.events.truncate(walk.stretch.events_at_place);
+      }
+    };
+    std::size_t submitted = 0;
+    auto submitMore = [&] {
+      for (; submitted < count && jobs.pending() < bound; ++submitted) {
+        jobs.submit([walkPiece, piece = submitted] { walkPiece(piece); });
+      }
+    };
+    submitMore();
     for (std::size_t piece = 0; piece < count && place.state != WalkState::DONE; ++piece) {
-      workers.await(piece);
-      const PieceWalk& walk = slots[piece % slot_count];
+      jobs.take();
+      const PieceWalk& walk = slots[piece % bound];
       if (walk.entry_count != 0) {
         // The bytes between where the walk stands and this piece's beginning, walked here:
         // usually the line across the edge, more where a piece's walk could not be used.
@@ -308,7 +313,7 @@ void walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
           break;
         }
       }
-      workers.release(piece);
+      submitMore();
     }
   }
   join.walkHere(place, lines::LineReader::NO_PAUSE);

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/piece_workers.h"
+#include "files/pieces.h"
 #include "lines/byte_source.h"
 #include "lines/line_reader.h"
 #include "platform/positioned_read.h"

@@ -16,34 +16,29 @@ bool isIncludeArgument(const Line& word) {
 
 }  // namespace
 
-void PagedFile::addComponent(int argument, const Line& name) {
-  input_file_.openComponent(argument, name);
+void PagedFile::addComponent(const Line& name) {
+  input_file_.open(name);
   // Refused before the header is written, so the paged file holds no half header.
   if (name.length > MAX_COMPONENT_NAME) throw RangeError();
   output_file_.write(DASHED_BANNER);
   output_file_.write(join({"--", name.view()}));
   output_file_.write(DASHED_BANNER);
-  {
-    // The header's bytes may wait for the count's hand-over, since every failure until then
-    // has the same report; one among them takes " Adding " back, as if it struck before it.
-    const platform::OutputOrder::Waiting waiting(console_.order());
-    console_.write(" Adding ");
-    console_.write(name.view());
-    console_.showUnfinishedLine();
-    counter_.set();
-    counter_.add(input_file_.copyLines({}, current_line_, output_file_.lineSink()).lines);
-  }
+  console_.write(" Adding ");
+  console_.write(name.view());
+  console_.showUnfinishedLine();
+  counter_.set();
+  counter_.add(input_file_.copyLines({}, current_line_, output_file_.lineSink()).lines);
   counter_.print();
   input_file_.close();
 }
 
-bool PagedFile::addIncludedComponents(int argument, const Line& reference, Line& component_name) {
+bool PagedFile::addIncludedComponents(const Line& reference, Line& component_name) {
   include_file_.open(reference);  // a failure here ends the whole command
   bool reported = false;
   try {
     for (;;) {
       include_file_.read(component_name);
-      addComponent(argument, component_name);
+      addComponent(component_name);
     }
   } catch (const IncludeFile::IncludeFileEmpty&) {
   } catch (const IncludeFile::ReadPastEndOfFile&) {
@@ -75,20 +70,12 @@ CommandOutcome PagedFile::create(int word_count, const LineList& words) {
   bool reported = false;
   try {
     output_file_.open(paged_file_name);
-    // Read ahead only now: the paged file exists, so it is among the files never read ahead.
-    std::vector<Line> arguments;
-    for (node = words.get();
-         node != nullptr && arguments.size() + 2 < static_cast<std::size_t>(word_count);
-         node = node->next.get()) {
-      arguments.push_back(node->item);
-    }
-    input_file_.startReadingAhead(std::move(arguments));
     node = words.get();
     for (int i = 0; i < word_count - 2; ++i, node = node->next.get()) {
       if (isIncludeArgument(node->item)) {
-        reported |= addIncludedComponents(i, node->item, component_name);
+        reported |= addIncludedComponents(node->item, component_name);
       } else {
-        addComponent(i, node->item);
+        addComponent(node->item);
       }
     }
     output_file_.close();

@@ -135,7 +135,6 @@ void PagedFile::report(std::string_view tag, std::string_view message) {
 }
 
 void PagedFile::closeLeftovers() noexcept {
-  input_file_.stopReadingAhead();
   try {
     include_file_.stop();
   } catch (...) {

@@ -15,7 +15,7 @@
 #include "files/include_file.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
-#include "files/piece_workers.h"
+#include "files/pieces.h"
 #include "lines/line_reader.h"
 #include "lines/line_sink.h"
 #include "paged/command_outcome.h"
@@ -111,12 +111,11 @@ class PagedFile {
                               const Line& paged_file_name, ComponentVisitor& visitor);
   /// How large regular files are split among threads, decided when a command needs it.
   Pieces piecesForFiles() const { return pieces_ ? *pieces_ : Pieces::usual(); }
-  /// Copies one component file, named by argument number argument, into the open paged
-  /// file with its header.
-  void addComponent(int argument, const Line& name);
+  /// Copies one component file into the open paged file with its header.
+  void addComponent(const Line& name);
   /// Adds the components that an include argument names, up to the first failure, which
   /// it reports; true when it reported one. component_name keeps the last name read.
-  bool addIncludedComponents(int argument, const Line& reference, Line& component_name);
+  bool addIncludedComponents(const Line& reference, Line& component_name);
   /// Prints a failure report: the command's tag, then the message as a line.
   void report(std::string_view tag, std::string_view message);
   /// Closes whatever a command left open.

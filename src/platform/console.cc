@@ -19,33 +19,6 @@ constexpr std::size_t OUTPUT_FLUSH_SIZE = std::size_t{64} * 1024;
 
 }  // namespace
 
-WriteEnd writeFrom(int fd, std::string_view bytes, bool interruptible) {
-  WriteEnd end;
-  while (end.written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + end.written, bytes.size() - end.written);
-    if (n >= 0) {
-      end.written += static_cast<std::size_t>(n);
-    } else if (errno != EINTR) {
-      end.error = errno;
-      break;
-    } else if (interruptible && interruptionNoted()) {
-      // A write that waits (a full pipe) ends when asked to.
-      end.error = EINTR;
-      break;
-    }
-  }
-  return end;
-}
-
-void throwIfFailed(const WriteEnd& end) {
-  if (end.error == EINTR) throwIfInterrupted();
-  if (end.error != 0) throw DeviceError(end.error);
-}
-
-void writeAll(int fd, std::string_view bytes) {
-  throwIfFailed(writeFrom(fd, bytes, /*interruptible=*/true));
-}
-
 Console::Console(int input_fd, int output_fd, bool line_editing)
     : input_fd_(input_fd),
       output_fd_(output_fd),
@@ -74,7 +47,7 @@ Console::~Console() {
 }
 
 void Console::write(std::string_view text) {
-  order_.beforeConsoleUse();
+  if (watcher_ != nullptr) watcher_->beforeConsoleUse();
   if (pending_output_.capacity() < OUTPUT_FLUSH_SIZE) pending_output_.reserve(OUTPUT_FLUSH_SIZE);
   pending_output_ += text;
   if (pending_output_.size() >= OUTPUT_FLUSH_SIZE) {
@@ -95,7 +68,7 @@ void Console::writeLine(std::string_view text) {
 }
 
 void Console::readLine(Line& line, int capacity) {
-  order_.beforeConsoleUse();
+  if (watcher_ != nullptr) watcher_->beforeConsoleUse();
   if (editing_) {
     // The line editor shows the unfinished output line itself, as its prompt. When the read
     // needs no new line from the terminal, that text is written as usual, in the same order.
@@ -140,7 +113,6 @@ void Console::flush() {
 
 void Console::handOver(std::size_t size) {
   if (size == 0) return;
-  order_.beforeConsoleHandOver();
   // The bytes are dropped even when the write fails, so one failure is reported once.
   struct DropOnExit {
     std::string& bytes;
@@ -156,10 +128,6 @@ bool Console::inputIsTerminal() const {
 
 bool Console::outputIsSameFileAs(const FileIdentity& file) const {
   return file.device == output_device_ && file.inode == output_inode_;
-}
-
-void Console::dropHeldOutputFrom(std::size_t size) {
-  if (size < pending_output_.size()) pending_output_.resize(size);
 }
 
 }  // namespace veskan::platform

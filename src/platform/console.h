@@ -14,7 +14,6 @@
 #include "lines/byte_source.h"
 #include "lines/line_reader.h"
 #include "platform/file_system.h"
-#include "platform/output_order.h"
 
 namespace veskan::platform {
 
@@ -46,17 +45,18 @@ class Console {
   /// True when file is the very file that standard output writes to, so that the order of
   /// the bytes written to both is seen in one place.
   bool outputIsSameFileAs(const FileIdentity& file) const;
-  /// True when the output may wait in the buffer: it goes to a pipe or a file, not to a
-  /// terminal, which shows every line at once.
-  bool outputMayWait() const { return !output_is_terminal_; }
-  /// How many bytes of output wait in the buffer.
-  std::size_t heldOutputSize() const { return pending_output_.size(); }
-  /// Takes back the output that waits beyond its first size bytes.
-  void dropHeldOutputFrom(std::size_t size);
 
-  /// The order of this console's text and the output file's bytes, which the output file
-  /// joins while it is open.
-  OutputOrder& order() { return order_; }
+  /// Told before every write and read of the console, so that bytes buffered elsewhere
+  /// (the output file's) reach the system before the console's next text does.
+  class Watcher {
+   public:
+    virtual void beforeConsoleUse() = 0;
+
+   protected:
+    ~Watcher() = default;
+  };
+  /// watcher is told until it is replaced; nullptr ends the telling.
+  void watch(Watcher* watcher) { watcher_ = watcher; }
 
  private:
   void restoreHeldPrompt();
@@ -74,22 +74,7 @@ class Console {
   bool editing_ = false;
   lines::LineReader reader_;
   std::string pending_output_;
-  OutputOrder order_{*this};
+  Watcher* watcher_ = nullptr;
 };
-
-/// How far a write got: the bytes written, and the errno of the write that failed (0: none).
-struct WriteEnd {
-  std::size_t written = 0;
-  int error = 0;
-};
-
-/// Writes bytes to fd up to their end or the first failed write. A write cut short by a
-/// signal goes on, unless interruptible and a stop is noted: then it ends with EINTR. A
-/// worker passes false, since it never reads the signal note.
-WriteEnd writeFrom(int fd, std::string_view bytes, bool interruptible);
-/// Throws the failure that ended a write: Interrupted for a noted stop, else DeviceError.
-void throwIfFailed(const WriteEnd& end);
-/// Writes all of bytes to fd; throws as throwIfFailed.
-void writeAll(int fd, std::string_view bytes);
 
 }  // namespace veskan::platform

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/signals.h"
+
 namespace veskan::platform {
 
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
@@ -22,6 +24,33 @@ int Descriptor::close() {
   if (fd_ < 0) return 0;
   const int result = ::close(std::exchange(fd_, -1));
   return result == 0 ? 0 : errno;
+}
+
+WriteEnd writeFrom(int fd, std::string_view bytes, bool interruptible) {
+  WriteEnd end;
+  while (end.written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + end.written, bytes.size() - end.written);
+    if (n >= 0) {
+      end.written += static_cast<std::size_t>(n);
+    } else if (errno != EINTR) {
+      end.error = errno;
+      break;
+    } else if (interruptible && interruptionNoted()) {
+      // A write that waits (a full pipe) ends when asked to.
+      end.error = EINTR;
+      break;
+    }
+  }
+  return end;
+}
+
+void throwIfFailed(const WriteEnd& end) {
+  if (end.error == EINTR) throwIfInterrupted();
+  if (end.error != 0) throw DeviceError(end.error);
+}
+
+void writeAll(int fd, std::string_view bytes) {
+  throwIfFailed(writeFrom(fd, bytes, /*interruptible=*/true));
 }
 
 }  // namespace veskan::platform

@@ -1,6 +1,8 @@
 // An owned file descriptor, closed when the owner goes away.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
 #include <utility>
 
 namespace veskan::platform {
@@ -26,5 +28,20 @@ class Descriptor {
  private:
   int fd_ = -1;
 };
+
+/// How far a write got: the bytes written, and the errno of the write that failed (0: none).
+struct WriteEnd {
+  std::size_t written = 0;
+  int error = 0;
+};
+
+/// Writes bytes to fd up to their end or the first failed write. A write cut short by a
+/// signal goes on, unless interruptible and a stop is noted: then it ends with EINTR. A
+/// worker passes false, since it never reads the signal note.
+WriteEnd writeFrom(int fd, std::string_view bytes, bool interruptible);
+/// Throws the failure that ended a write: Interrupted for a noted stop, else DeviceError.
+void throwIfFailed(const WriteEnd& end);
+/// Writes all of bytes to fd; throws as throwIfFailed.
+void writeAll(int fd, std::string_view bytes);
 
 }  // namespace veskan::platform

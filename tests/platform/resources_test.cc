@@ -1,5 +1,5 @@
-// Classes that own a descriptor or a buffer: moved only where they implement the move, and
-// then the move hands the resource over whole.
+// Classes that own a descriptor, a buffer or a thread: moved only where they implement the
+// move, and then the move hands the resource over whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,14 +9,17 @@
 #include "files/include_file.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
+#include "files/piece_writer.h"
 #include "files/text_input.h"
 #include "lines/line_reader.h"
 #include "platform/console.h"
 #include "platform/descriptor.h"
+#include "platform/edited_input.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
-#include "platform/output_order.h"
-#include "platform/text_output.h"
+#include "platform/jobs.h"
+#include "platform/mutex.h"
+#include "platform/signals.h"
 
 namespace veskan {
 namespace {
@@ -26,18 +29,29 @@ constexpr bool NEITHER_COPIED_NOR_MOVED =
     !std::is_copy_constructible_v<T> && !std::is_copy_assignable_v<T> &&
     !std::is_move_constructible_v<T> && !std::is_move_assignable_v<T>;
 
+template <typename T>
+constexpr bool MOVED_ONLY =
+    !std::is_copy_constructible_v<T> && !std::is_copy_assignable_v<T> &&
+    std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>;
+
+// Every class that owns a descriptor, a buffer or a thread.
 static_assert(NEITHER_COPIED_NOR_MOVED<lines::LineReader>);
 static_assert(NEITHER_COPIED_NOR_MOVED<TextInput>);
 static_assert(NEITHER_COPIED_NOR_MOVED<InputFile>);
 static_assert(NEITHER_COPIED_NOR_MOVED<IncludeFile>);
 static_assert(NEITHER_COPIED_NOR_MOVED<OutputFile>);
-static_assert(NEITHER_COPIED_NOR_MOVED<platform::TextOutput>);
+static_assert(NEITHER_COPIED_NOR_MOVED<PieceWriter>);
 static_assert(NEITHER_COPIED_NOR_MOVED<platform::Console>);
-static_assert(NEITHER_COPIED_NOR_MOVED<platform::OutputOrder>);
 static_assert(NEITHER_COPIED_NOR_MOVED<platform::FileSystem>);
-
-static_assert(!std::is_copy_constructible_v<platform::Descriptor>);
-static_assert(!std::is_copy_constructible_v<platform::OpenFile>);
+static_assert(NEITHER_COPIED_NOR_MOVED<platform::Jobs>);
+static_assert(NEITHER_COPIED_NOR_MOVED<platform::Mutex>);
+static_assert(NEITHER_COPIED_NOR_MOVED<platform::MutexLock>);
+static_assert(NEITHER_COPIED_NOR_MOVED<platform::Condition>);
+static_assert(NEITHER_COPIED_NOR_MOVED<platform::Signals>);
+static_assert(NEITHER_COPIED_NOR_MOVED<platform::EditedInput>);
+// These implement the move, tested below.
+static_assert(MOVED_ONLY<platform::Descriptor>);
+static_assert(MOVED_ONLY<platform::OpenFile>);
 
 bool isOpenDescriptor(int fd) {
   return ::fcntl(fd, F_GETFD) != -1;

@@ -1,0 +1,36 @@
+// How a large regular file is split into pieces for the job pipeline (platform/jobs.h),
+// whose results the main thread takes one by one in file order.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace veskan {
+
+struct Pieces {
+  std::uint64_t smallest_file = 0;  ///< smaller files are read in order on the main thread
+  std::size_t piece_size = 0;       ///< the bytes of one piece
+  int threads = 1;                  ///< workers; with one, the file is read in order
+
+  /// The sizes of this build (small ones in a build with small pieces) and a worker for
+  /// each processor this process may use.
+  static Pieces usual();
+  /// True when a regular file of size bytes is worth reading in pieces.
+  bool split(std::uint64_t size) const { return threads > 1 && size >= smallest_file; }
+  /// The workers for count pieces: no more than there are pieces.
+  int workersFor(std::size_t count) const {
+    return static_cast<int>(std::min(static_cast<std::size_t>(threads), count));
+  }
+  /// How many pieces may be under way or waiting to be taken at once: two per worker, so
+  /// that a worker has the next piece while the main thread takes the one before.
+  std::size_t boundFor(std::size_t count) const {
+    return std::min<std::size_t>(count, 2 * static_cast<std::size_t>(workersFor(count)));
+  }
+  /// How many pieces a file of size bytes makes.
+  std::size_t count(std::uint64_t size) const {
+    return static_cast<std::size_t>((size + piece_size - 1) / piece_size);
+  }
+};
+
+}  // namespace veskan

@@ -1,0 +1,166 @@
+#include "platform/jobs.h"
+
+#include <sched.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+
+#include "general/tuning.h"
+#include "platform/signals.h"
+
+namespace veskan::platform {
+namespace {
+
+// Room for the deepest job and for the sanitizers' own use of the stack.
+constexpr std::size_t STACK_SIZE = std::size_t{2} << 20;
+
+}  // namespace
+
+int usableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int count = 1;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) count = std::max(1, CPU_COUNT(&set));
+  return std::max(count, tuning::pick(1, 3));
+}
+
+Jobs::Jobs(int threads, std::size_t bound) : bound_(std::max<std::size_t>(bound, 1)) {
+  {
+    const MutexLock lock(mutex_);
+    slots_.resize(bound_);
+  }
+  const auto wanted =
+      static_cast<std::size_t>(std::clamp<long>(threads, 0, static_cast<long>(bound_)));
+  if (wanted == 0) return;
+  threads_.reserve(wanted);
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) != 0) return;
+  ::pthread_attr_setstacksize(&attributes, STACK_SIZE);
+  // A new thread takes the signal mask in force where it is made: block everything around
+  // the starts, then put the caller's mask back.
+  sigset_t all;
+  sigset_t before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  for (std::size_t i = 0; i < wanted; ++i) {
+    pthread_t id{};
+    // A refusal (no thread or stack to be had) leaves the jobs to the workers started so
+    // far, or to submit() itself.
+    if (::pthread_create(&id, &attributes, &Jobs::runWorker, this) != 0) break;
+    threads_.push_back(id);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::pthread_attr_destroy(&attributes);
+}
+
+Jobs::~Jobs() {
+  unwanted_.store(true, std::memory_order_relaxed);
+  {
+    const MutexLock lock(mutex_);
+    stopping_ = true;
+  }
+  work_ready_.notifyAll();
+  for (const pthread_t id : threads_) ::pthread_join(id, nullptr);
+}
+
+void* Jobs::runWorker(void* self) {
+  static_cast<Jobs*>(self)->work();
+  return nullptr;
+}
+
+std::exception_ptr Jobs::run(Job& job) noexcept {
+  try {
+    job();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+void Jobs::finish(std::uint64_t number, std::exception_ptr failure) {
+  Slot& slot = slotOf(number);
+  slot.job = nullptr;
+  slot.done = true;
+  if (failure && number < first_failed_) {
+    first_failed_ = number;
+    first_failure_ = failure;
+  }
+  slot.failure = std::move(failure);
+}
+
+void Jobs::work() {
+  mutex_.lock();
+  for (;;) {
+    while (!stopping_ && next_ == queued_) work_ready_.wait();
+    if (stopping_) break;
+    const std::uint64_t number = next_++;
+    Job job = std::move(slotOf(number).job);
+    std::exception_ptr failure;
+    if (dropped(number)) {
+      failure = first_failure_;
+    } else {
+      mutex_.unlock();
+      failure = run(job);
+      mutex_.lock();
+    }
+    finish(number, std::move(failure));
+    job_done_.notifyOne();
+  }
+  mutex_.unlock();
+}
+
+void Jobs::submit(Job job) {
+  if (pending() >= bound_) throw std::logic_error("more jobs submitted than the bound");
+  const std::uint64_t number = submitted_++;
+  if (!threaded()) {
+    std::exception_ptr failure;
+    bool drop = false;
+    {
+      const MutexLock lock(mutex_);
+      drop = dropped(number);
+      if (drop) failure = first_failure_;
+    }
+    if (!drop) failure = run(job);
+    const MutexLock lock(mutex_);
+    finish(number, std::move(failure));
+    return;
+  }
+  {
+    const MutexLock lock(mutex_);
+    Slot& slot = slotOf(number);
+    slot.job = std::move(job);
+    slot.done = false;
+    slot.failure = nullptr;
+    ++queued_;
+  }
+  work_ready_.notifyOne();
+}
+
+void Jobs::take() {
+  // A signal does not end a wait on a condition, so the wait looks at the note now and then.
+  constexpr auto LOOK_AT_SIGNALS_EVERY = std::chrono::milliseconds(20);
+  if (pending() == 0) throw std::logic_error("no job to take");
+  throwIfInterrupted();
+  std::exception_ptr failure;
+  {
+    const MutexLock lock(mutex_);
+    Slot& slot = slotOf(taken_);
+    while (!slot.done) {
+      job_done_.waitFor(LOOK_AT_SIGNALS_EVERY);
+      if (interruptionNoted()) throw Interrupted();
+    }
+    slot.done = false;
+    failure = std::exchange(slot.failure, nullptr);
+  }
+  ++taken_;
+  if (failure) std::rethrow_exception(failure);
+}
+
+void Jobs::takeAll() {
+  while (pending() != 0) take();
+}
+
+}  // namespace veskan::platform

@@ -1,0 +1,179 @@
+// The piece writer: a file written in pieces beside the work holds what a plain writer
+// leaves, a failure stops the pieces after it and is reported once, at the console
+// position where a plain writer reports it.
+#include "files/piece_writer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/file_fixture.h"
+#include "files/output_file.h"
+#include "platform/failure.h"
+#include "support/failing_file_system.h"
+
+namespace veskan {
+namespace {
+
+using test::FailingFileSystem;
+
+// A limit on the size of the files this process writes, for one test.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    const rlimit wanted{limit, before_.rlim_max};
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &wanted), 0);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  FileSizeLimit(FileSizeLimit&&) = delete;
+  FileSizeLimit& operator=(FileSizeLimit&&) = delete;
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &before_); }
+
+ private:
+  rlimit before_{};
+};
+
+std::string pieceBytes(int number, std::size_t size) {
+  return std::string(size, static_cast<char>('a' + number % 26));
+}
+
+using PieceWriterTest = FileFixture;
+
+// A failed write, whether the writes after it would fail too or not, ends the file after
+// the pieces before it: nothing after a gap.
+TEST_F(PieceWriterTest, PiecesArriveInOrderAndAFailureDropsTheOnesAfterIt) {
+  constexpr int PIECES = 20;
+  constexpr std::size_t SIZE = 1000;
+  for (const std::uint64_t failing : {FailingFileSystem::NEVER, std::uint64_t{0}, std::uint64_t{1},
+                                      std::uint64_t{7}, std::uint64_t{19}}) {
+    for (const bool sticky : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "write " << failing << (sticky ? " and on" : " only"));
+      FailingFileSystem file_system({.failing_write = failing, .sticky = sticky});
+      std::string expected;
+      bool failed = false;
+      {
+        const platform::OpenFile file = file_system.create(path("f"));
+        PieceWriter writer(file_system, file, SIZE);
+        auto buffer = std::make_unique<char[]>(SIZE);
+        for (int i = 0; i < PIECES; ++i) {
+          const std::string bytes = pieceBytes(i, SIZE - static_cast<std::size_t>(i));
+          std::memcpy(buffer.get(), bytes.data(), bytes.size());
+          try {
+            writer.handOver(buffer, bytes.size());
+          } catch (const platform::DeviceError& error) {
+            EXPECT_EQ(error.error_number, ENOSPC);
+            failed = true;
+            break;
+          }
+          if (static_cast<std::uint64_t>(i) < failing) expected += bytes;
+        }
+        if (!failed) {
+          try {
+            writer.finish();
+          } catch (const platform::DeviceError& error) {
+            EXPECT_EQ(error.error_number, ENOSPC);
+            failed = true;
+          }
+        }
+      }
+      EXPECT_EQ(failed, failing < PIECES);
+      EXPECT_EQ(read("f"), expected);
+    }
+  }
+}
+
+// Two components as page writes them: header, progress, text, count. Gives what the
+// console showed and what the file holds.
+std::pair<std::string, std::string> writeComponents(platform::FileSystem& file_system,
+                                                    const std::string& name,
+                                                    OutputFile::Writing writing,
+                                                    std::uint64_t limit) {
+  int pipe_fds[2];
+  EXPECT_EQ(::pipe(pipe_fds), 0);
+  platform::Descriptor read_end(pipe_fds[0]);
+  platform::Descriptor write_end(pipe_fds[1]);
+  platform::Descriptor no_input(::open("/dev/null", O_RDONLY));
+  {
+    platform::Console console(no_input.get(), write_end.get());
+    OutputFile output(file_system, console, writing);
+    output.open(name);
+    const FileSizeLimit limited(limit);
+    try {
+      for (int k = 0; k < 2; ++k) {
+        output.write("--::::::::::");
+        output.write("--name");
+        output.write("--::::::::::");
+        console.write(" Adding name");
+        for (std::size_t i = 0; i < 15000; ++i) output.write(std::string(i % 150, 'x'));
+        console.writeLine(" -- n Lines");
+      }
+      console.write("done");
+    } catch (const OutputFile::DiskFull&) {
+      console.write("full");
+    }
+    try {
+      output.close();
+    } catch (const OutputFile::DiskFull&) {
+      console.write(" at close");
+    }
+  }
+  write_end.close();
+  std::string shown;
+  char bytes[4096];
+  for (ssize_t n; (n = ::read(read_end.get(), bytes, sizeof bytes)) > 0;) {
+    shown.append(bytes, static_cast<std::size_t>(n));
+  }
+  std::ifstream in(name, std::ios::binary);
+  return {shown, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
+}
+
+using OutputFileBesideTest = FileFixture;
+
+TEST_F(OutputFileBesideTest, AFullDiskShowsWhereAPlainWriterShowsIt) {
+  // A failing byte across the header, the text, the first pieces of the piece writer and
+  // the next header; the plain writer is the reference.
+  constexpr std::uint64_t HEADER = 14 + 8 + 14;
+  constexpr std::uint64_t PIECE = std::uint64_t{1} << 20;
+  constexpr std::uint64_t NO_LIMIT = RLIM_INFINITY;
+  for (const std::uint64_t limit :
+       {std::uint64_t{0}, std::uint64_t{1}, HEADER - 1, HEADER, HEADER + 1, std::uint64_t{5000},
+        PIECE - 1, PIECE, PIECE + HEADER + 1, 2 * PIECE + 1, 3 * PIECE + 7, 4 * PIECE}) {
+    SCOPED_TRACE(limit);
+    platform::FileSystem file_system;
+    const auto reference =
+        writeComponents(file_system, path("f"), OutputFile::Writing::PLAIN, limit);
+    EXPECT_EQ(writeComponents(file_system, path("f"), OutputFile::Writing::BESIDE, limit),
+              reference);
+    EXPECT_EQ(reference.first.starts_with(" Adding name"), limit >= HEADER);
+    EXPECT_EQ(reference.first.ends_with("full"),
+              limit < 2 * HEADER + std::uint64_t{2} * 15000 * 76);
+  }
+  // The same with the k-th write failing alone, the writes after it let through: a writer
+  // that wrote on after a failure would leave bytes after a gap.
+  for (std::uint64_t failing = 0; failing < 6; ++failing) {
+    SCOPED_TRACE(testing::Message() << "write " << failing);
+    FailingFileSystem plain_system({.failing_write = failing, .sticky = false});
+    const auto reference =
+        writeComponents(plain_system, path("f"), OutputFile::Writing::PLAIN, NO_LIMIT);
+    FailingFileSystem beside_system({.failing_write = failing, .sticky = false});
+    EXPECT_EQ(writeComponents(beside_system, path("f"), OutputFile::Writing::BESIDE, NO_LIMIT),
+              reference);
+    EXPECT_NE(reference.first.find("full"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace veskan
