@@ -1,5 +1,6 @@
 #include "files/output_file.h"
 
+#include <new>
 #include <string>
 
 #include "general/tuning.h"
@@ -43,6 +44,9 @@ void OutputFile::create(std::string_view name) {
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(BUFFER_SIZE);
   used_ = 0;
   console_writes_here_ = console_.outputIsSameFileAs(file_.identity());
+  // Only a regular file: a write to anything else may wait without end (a pipe without a
+  // reader), and only the main thread can stop that wait.
+  beside_ = writing_ == Writing::BESIDE && file_.identity().regular && !console_writes_here_;
   console_.watch(this);
 }
 
@@ -113,12 +117,7 @@ void OutputFile::beforeConsoleUse() {
 }
 
 void OutputFile::handOnPiece() {
-  // Only a regular file: a write to anything else may wait without end (a pipe without a
-  // reader), and only the main thread can stop that wait.
-  if (!writer_ && writing_ == Writing::BESIDE && file_.identity().regular &&
-      !console_writes_here_ && platform::usableProcessors() > 1) {
-    writer_ = std::make_unique<PieceWriter>(file_system_, file_, BUFFER_SIZE);
-  }
+  if (!writer_ && beside_ && platform::usableProcessors() > 1) startWriter();
   if (!writer_) {
     flush();
     return;
@@ -131,6 +130,18 @@ void OutputFile::handOnPiece() {
     // Reported once: the pieces after the failure go with the writer.
     writer_.reset();
     throw;
+  }
+}
+
+void OutputFile::startWriter() {
+  try {
+    writer_ = std::make_unique<PieceWriter>(file_system_, file_, BUFFER_SIZE);
+  } catch (const std::bad_alloc&) {
+  }
+  // Without a worker or the memory for one, the file is written as on one processor.
+  if (!writer_ || !writer_->beside()) {
+    writer_.reset();
+    beside_ = false;
   }
 }
 

@@ -81,6 +81,8 @@ class OutputFile : private lines::LineSink, private platform::Console::Watcher {
   void create(std::string_view name);
   /// Hands the full buffer on: to the piece writer, or to the system.
   void handOnPiece();
+  /// Starts the piece writer, or leaves this file to be written as PLAIN.
+  void startWriter();
   /// Hands every byte given so far to the system; the buffered ones are dropped even when
   /// that fails.
   void flush();
@@ -90,6 +92,7 @@ class OutputFile : private lines::LineSink, private platform::Console::Watcher {
   Writing writing_;
   platform::OpenFile file_;
   bool console_writes_here_ = false;  // standard output is this very file
+  bool beside_ = false;               // this file's pieces may be written by a worker
   std::unique_ptr<char[]> buffer_;    // allocated when first needed, kept for every file
   std::size_t used_ = 0;
   std::unique_ptr<PieceWriter> writer_;  // after file_: joined before the file closes

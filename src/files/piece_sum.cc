@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -44,19 +45,30 @@ std::uint64_t addBytes(int fd, std::uint64_t offset, std::uint64_t end, char* bu
 
 }  // namespace
 
-std::int16_t sumInPieces(int fd, std::uint64_t size, const Pieces& pieces) {
+std::optional<std::int16_t> sumInPieces(int fd, std::uint64_t size, const Pieces& pieces) {
   const std::size_t count = pieces.count(size);
-  const std::size_t bound = pieces.boundFor(count);
-  // One result and one buffer for each piece that may be under way at once.
-  std::vector<SummedPiece> slots(bound);
+  // Made before the jobs, so that they outlive every job that uses them.
+  std::vector<SummedPiece> slots;
   std::vector<std::unique_ptr<char[]>> buffers;
-  for (std::size_t slot = 0; slot <= bound; ++slot) {
-    buffers.push_back(std::make_unique_for_overwrite<char[]>(READ_STEP));
-  }
-  char* const own_buffer = buffers.back().get();
   std::int16_t sum = 0;
+  char* own_buffer = nullptr;
   {
-    platform::Jobs jobs(pieces.workersFor(count), bound);
+    std::optional<platform::Jobs> made_jobs;
+    std::size_t bound = 0;
+    try {
+      made_jobs.emplace(pieces.workersFor(count), 2);
+      if (!made_jobs->threaded()) return std::nullopt;
+      // One result and one buffer for each piece that may be under way at once.
+      bound = std::min(count, made_jobs->bound());
+      slots.resize(bound);
+      for (std::size_t slot = 0; slot <= bound; ++slot) {
+        buffers.push_back(std::make_unique_for_overwrite<char[]>(READ_STEP));
+      }
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+    own_buffer = buffers.back().get();
+    platform::Jobs& jobs = *made_jobs;
     auto sumPiece = [&](std::size_t piece) {
       SummedPiece& slot = slots[piece % bound];
       char* const buffer = buffers[piece % bound].get();

@@ -8,16 +8,18 @@ namespace veskan {
 
 PieceWriter::PieceWriter(platform::FileSystem& file_system, const platform::OpenFile& file,
                          std::size_t buffer_size)
-    : file_system_(file_system), file_(file), buffer_size_(buffer_size) {}
+    : file_system_(file_system),
+      file_(file),
+      held_{std::make_unique_for_overwrite<char[]>(buffer_size),
+            std::make_unique_for_overwrite<char[]>(buffer_size)} {}
 
 void PieceWriter::handOver(std::unique_ptr<char[]>& buffer, std::size_t size) {
   if (jobs_.pending() == IN_FLIGHT) jobs_.take();
   const std::uint64_t number = jobs_.taken() + jobs_.pending();
+  // The piece that held this slot before has been taken: its buffer is free, and serves
+  // the caller next.
   std::unique_ptr<char[]>& held = held_[number % IN_FLIGHT];
-  // The piece that held this slot before has been taken: its buffer is free.
-  if (held && !spare_) spare_ = std::move(held);
-  held = std::move(buffer);
-  buffer = spare_ ? std::move(spare_) : std::make_unique_for_overwrite<char[]>(buffer_size_);
+  std::swap(held, buffer);
   const char* const bytes = held.get();
   jobs_.submit([this, bytes, size] {
     const platform::WriteEnd end = file_system_.write(file_, {bytes, size}, false);

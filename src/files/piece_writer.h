@@ -1,9 +1,10 @@
 // Writes a regular output file's pieces on a worker beside the work: the main thread fills
 // a buffer and hands it over, and the worker writes the pieces in the order they came while
-// the main thread fills the next. Three buffers in all, so memory stays bounded however
-// much is written. After a write fails, the pieces handed over later are not written: the
-// file ends where a writer in the main thread, stopped by that failure, would have left it.
-// The failure waits for the main thread, which meets it at a later hand-over or at finish().
+// the main thread fills the next. Three buffers in all (the caller's and two here), so memory stays
+// bounded however much is written. After a write fails, the pieces handed over later are not
+// written: the file ends where a writer in the main thread, stopped by that failure, would have
+// left it. The failure waits for the main thread, which meets it at a later hand-over or at
+// finish().
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,8 @@ namespace veskan {
 
 class PieceWriter {
  public:
-  /// Writes to file, created by file_system, from buffers of buffer_size bytes.
+  /// Writes to file, created by file_system, from buffers of buffer_size bytes, all made
+  /// here: std::bad_alloc when they cannot be had.
   PieceWriter(platform::FileSystem& file_system, const platform::OpenFile& file,
               std::size_t buffer_size);
   PieceWriter(const PieceWriter&) = delete;
@@ -32,7 +34,8 @@ class PieceWriter {
   void handOver(std::unique_ptr<char[]>& buffer, std::size_t size);
   /// Waits until every piece handed over is written; throws the first failure.
   void finish() { jobs_.takeAll(); }
-  /// True when the pieces are written on a worker, false when each is written at once.
+  /// True when the pieces are written on a worker; false when none could be had, and
+  /// each piece would be written at once.
   bool beside() const { return jobs_.threaded(); }
 
  private:
@@ -40,10 +43,8 @@ class PieceWriter {
 
   platform::FileSystem& file_system_;
   const platform::OpenFile& file_;
-  std::size_t buffer_size_;
   std::unique_ptr<char[]> held_[IN_FLIGHT];  // the buffer of each piece handed over
-  std::unique_ptr<char[]> spare_;
-  platform::Jobs jobs_{1, IN_FLIGHT};  // last: joined before the buffers go
+  platform::Jobs jobs_{1, IN_FLIGHT};        // last: joined before the buffers go
 };
 
 }  // namespace veskan

@@ -22,11 +22,6 @@ struct Pieces {
   int workersFor(std::size_t count) const {
     return static_cast<int>(std::min(static_cast<std::size_t>(threads), count));
   }
-  /// How many pieces may be under way or waiting to be taken at once: two per worker, so
-  /// that a worker has the next piece while the main thread takes the one before.
-  std::size_t boundFor(std::size_t count) const {
-    return std::min<std::size_t>(count, 2 * static_cast<std::size_t>(workersFor(count)));
-  }
   /// How many pieces a file of size bytes makes.
   std::size_t count(std::uint64_t size) const {
     return static_cast<std::size_t>((size + piece_size - 1) / piece_size);

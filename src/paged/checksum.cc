@@ -23,12 +23,12 @@ CommandOutcome PagedFile::computeChecksum(int word_count, const LineList& words)
     input_file_.open(name);
     const std::optional<platform::RegularFile> file = input_file_.regularFile();
     const Pieces pieces = piecesForFiles();
-    const std::int16_t sum = file && pieces.split(file->size)
-                                 ? sumInPieces(file->fd, file->size, pieces)
-                                 : input_file_.sumCharacters(current_line_);
+    std::optional<std::int16_t> sum;
+    if (file && pieces.split(file->size)) sum = sumInPieces(file->fd, file->size, pieces);
+    if (!sum) sum = input_file_.sumCharacters(current_line_);
     input_file_.close();
     console_.writeLine(
-        join({" Veskan Checksum (Hash) of ", name.view(), " is ", std::to_string(sum)}));
+        join({" Veskan Checksum (Hash) of ", name.view(), " is ", std::to_string(*sum)}));
     return CommandOutcome::DONE;
   } catch (const InputFile::FileNotFound&) {
     report(TAG, join({" File ", name.view(), " not Found"}));

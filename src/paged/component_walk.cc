@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "files/input_file.h"
@@ -97,16 +98,19 @@ std::optional<std::uint64_t> walkStartIn(int fd, std::uint64_t begin, std::uint6
   return std::nullopt;
 }
 
+// A reader's buffer is made at its first read: a read of nothing makes it now, so that a
+// want of memory shows before any work is done.
+void makeBuffer(lines::LineReader& reader) {
+  struct NoBytes final : lines::ByteSource {
+    std::size_t readSome(char* /*buffer*/, std::size_t /*capacity*/) override { return 0; }
+  } none;
+  reader.start(none);
+  (void)reader.endOfFile();
+}
+
 // What a worker keeps from one piece to the next.
 struct WorkerTools {
-  WorkerTools() {
-    // The reader's buffer is made at its first read: a read of nothing makes it here.
-    struct NoBytes final : lines::ByteSource {
-      std::size_t readSome(char* /*buffer*/, std::size_t /*capacity*/) override { return 0; }
-    } none;
-    reader.start(none);
-    (void)reader.endOfFile();
-  }
+  WorkerTools() { makeBuffer(reader); }
   WorkerTools(const WorkerTools&) = delete;
   WorkerTools& operator=(const WorkerTools&) = delete;
   WorkerTools(WorkerTools&&) = delete;
@@ -139,7 +143,9 @@ struct PieceWalk {
 class PieceJoin {
  public:
   PieceJoin(const platform::RegularFile& file, const WalkEventHandler& handle)
-      : file_(file), handle_(handle) {}
+      : file_(file), handle_(handle) {
+    makeBuffer(reader_);
+  }
 
   // Hands over the events from, up to upto, of a stretch. A stretch that began in a component's
   // text where the walk really is in the preamble found the same lines and the same first
@@ -223,24 +229,38 @@ void walkStretch(lines::LineReader& reader, Stretch& stretch, std::uint64_t paus
   }
 }
 
-void walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
+bool walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
                   const WalkEventHandler& handle) {
   const std::size_t count = pieces.count(file.size);
-  const std::size_t bound = pieces.boundFor(count);
-  // Every buffer is made here, before the workers start: memory that a thread allocates
-  // for itself costs it an arena of its own, which is slow to make and to give back. Each
-  // piece that may be under way at once has its own walk and tools.
-  std::vector<PieceWalk> slots(bound);
-  for (PieceWalk& walk : slots)
-    walk.stretch.events.reserve(MAX_EVENT_BYTES + std::size_t{2} * LINE_CAPACITY);
+  // Made before the jobs, so that they outlive every job that uses them. Every buffer is
+  // made here, before the workers start: memory that a thread allocates for itself costs
+  // it an arena of its own, which is slow to make and to give back. Each piece that may be
+  // under way at once has its own walk and tools.
+  std::vector<PieceWalk> slots;
   std::vector<std::unique_ptr<WorkerTools>> tools;
-  tools.reserve(bound);
-  for (std::size_t slot = 0; slot < bound; ++slot) tools.push_back(std::make_unique<WorkerTools>());
-  PieceJoin join(file, handle);
+  std::optional<PieceJoin> made_join;
   WalkPlace place;
-
   {
-    platform::Jobs jobs(pieces.workersFor(count), bound);
+    std::optional<platform::Jobs> made_jobs;
+    std::size_t bound = 0;
+    try {
+      made_jobs.emplace(pieces.workersFor(count), 2);
+      if (!made_jobs->threaded()) return false;
+      bound = std::min(count, made_jobs->bound());
+      slots.resize(bound);
+      for (PieceWalk& walk : slots) {
+        walk.stretch.events.reserve(MAX_EVENT_BYTES + std::size_t{2} * LINE_CAPACITY);
+      }
+      tools.reserve(bound);
+      for (std::size_t slot = 0; slot < bound; ++slot) {
+        tools.push_back(std::make_unique<WorkerTools>());
+      }
+      made_join.emplace(file, handle);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    platform::Jobs& jobs = *made_jobs;
+    PieceJoin& join = *made_join;
     // A job: the piece's walk, from where it begins to where the next piece's begins. Any
     // failure ends it at the last place it passed; the main thread walks on from there.
     auto walkPiece = [&](std::size_t piece) {
@@ -316,7 +336,8 @@ void walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
       submitMore();
     }
   }
-  join.walkHere(place, lines::LineReader::NO_PAUSE);
+  made_join->walkHere(place, lines::LineReader::NO_PAUSE);
+  return true;
 }
 
 }  // namespace veskan

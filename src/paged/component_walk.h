@@ -108,8 +108,10 @@ using WalkEventHandler =
 
 /// Walks the regular file from its first byte to its end, in pieces on workers, and hands
 /// every event to handle on this thread, in order: the same events, with the same failures
-/// at the same place, as the plain walk of the whole file line by line.
-void walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
+/// at the same place, as the plain walk of the whole file line by line. False, having read
+/// nothing, when no worker or no memory for the pieces can be had: the caller then walks
+/// the file in order.
+bool walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
                   const WalkEventHandler& handle);
 
 }  // namespace veskan

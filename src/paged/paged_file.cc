@@ -56,8 +56,9 @@ void PagedFile::readComponents(const Line& paged_file_name, ComponentVisitor& vi
   // Text that is copied (unpage) is always read in order, line by line.
   if (const std::optional<platform::RegularFile> file = input_file_.regularFile();
       file && visitor.textSink() == nullptr) {
-    if (const Pieces pieces = piecesForFiles(); pieces.split(file->size)) {
-      readComponentsInPieces(*file, pieces, paged_file_name, visitor);
+    const Pieces pieces = piecesForFiles();
+    if (pieces.split(file->size) &&
+        readComponentsInPieces(*file, pieces, paged_file_name, visitor)) {
       return;
     }
   }
@@ -96,37 +97,39 @@ void PagedFile::readComponents(const Line& paged_file_name, ComponentVisitor& vi
   counter_.print();
 }
 
-void PagedFile::readComponentsInPieces(const platform::RegularFile& file, const Pieces& pieces,
+bool PagedFile::readComponentsInPieces(const platform::RegularFile& file, const Pieces& pieces,
                                        const Line& paged_file_name, ComponentVisitor& visitor) {
   using Kind = WalkEvents::Kind;
   counter_.set();
-  walkInPieces(file, pieces, [&](Kind kind, std::int64_t lines, std::string_view name) {
-    switch (kind) {
-      case Kind::NO_COMPONENTS:
-        console_.writeLine(
-            join({" File ", paged_file_name.view(), " does not contain any components"}));
-        break;
-      case Kind::BEGIN_COMPONENT:
-        visitor.beginComponent(convert(name));
-        break;
-      case Kind::BEGIN_TEXT:
-        counter_.set();
-        break;
-      case Kind::LINES:
-        counter_.add(lines);
-        break;
-      case Kind::END_COMPONENT:
-        visitor.endComponent();
-        counter_.print();
-        break;
-      case Kind::END_OF_COMPONENTS:
-        visitor.endOfComponents();
-        break;
-      case Kind::PREMATURE_END:
-        throw InputFile::ReadPastEndOfFile();
-    }
-  });
-  counter_.print();
+  const bool walked =
+      walkInPieces(file, pieces, [&](Kind kind, std::int64_t lines, std::string_view name) {
+        switch (kind) {
+          case Kind::NO_COMPONENTS:
+            console_.writeLine(
+                join({" File ", paged_file_name.view(), " does not contain any components"}));
+            break;
+          case Kind::BEGIN_COMPONENT:
+            visitor.beginComponent(convert(name));
+            break;
+          case Kind::BEGIN_TEXT:
+            counter_.set();
+            break;
+          case Kind::LINES:
+            counter_.add(lines);
+            break;
+          case Kind::END_COMPONENT:
+            visitor.endComponent();
+            counter_.print();
+            break;
+          case Kind::END_OF_COMPONENTS:
+            visitor.endOfComponents();
+            break;
+          case Kind::PREMATURE_END:
+            throw InputFile::ReadPastEndOfFile();
+        }
+      });
+  if (walked) counter_.print();
+  return walked;
 }
 
 void PagedFile::report(std::string_view tag, std::string_view message) {

@@ -106,8 +106,8 @@ class PagedFile {
   /// file whose text is only counted is walked in pieces (readComponentsInPieces).
   void readComponents(const Line& paged_file_name, ComponentVisitor& visitor);
   /// As readComponents, the file walked in pieces on workers and their findings taken in
-  /// order.
-  void readComponentsInPieces(const platform::RegularFile& file, const Pieces& pieces,
+  /// order. False, having done nothing, when no worker can be had.
+  bool readComponentsInPieces(const platform::RegularFile& file, const Pieces& pieces,
                               const Line& paged_file_name, ComponentVisitor& visitor);
   /// How large regular files are split among threads, decided when a command needs it.
   Pieces piecesForFiles() const { return pieces_ ? *pieces_ : Pieces::usual(); }

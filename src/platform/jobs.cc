@@ -15,7 +15,7 @@ namespace veskan::platform {
 namespace {
 
 // Room for the deepest job and for the sanitizers' own use of the stack.
-constexpr std::size_t STACK_SIZE = std::size_t{2} << 20;
+constexpr std::size_t STACK_SIZE = std::size_t{512} << 10;
 
 }  // namespace
 
@@ -27,13 +27,14 @@ int usableProcessors() {
   return std::max(count, tuning::pick(1, 3));
 }
 
-Jobs::Jobs(int threads, std::size_t bound) : bound_(std::max<std::size_t>(bound, 1)) {
-  {
-    const MutexLock lock(mutex_);
-    slots_.resize(bound_);
-  }
-  const auto wanted =
-      static_cast<std::size_t>(std::clamp<long>(threads, 0, static_cast<long>(bound_)));
+Jobs::Jobs(int threads, std::size_t per_thread) {
+  startWorkers(static_cast<std::size_t>(std::max(threads, 0)));
+  bound_ = std::max<std::size_t>(per_thread, 1) * std::max<std::size_t>(threads_.size(), 1);
+  const MutexLock lock(mutex_);
+  slots_.resize(bound_);
+}
+
+void Jobs::startWorkers(std::size_t wanted) {
   if (wanted == 0) return;
   threads_.reserve(wanted);
   pthread_attr_t attributes;
@@ -94,7 +95,7 @@ void Jobs::finish(std::uint64_t number, std::exception_ptr failure) {
 void Jobs::work() {
   mutex_.lock();
   for (;;) {
-    while (!stopping_ && next_ == queued_) work_ready_.wait();
+    while (!stopping_ && next_ == queued_) work_ready_.wait(mutex_);
     if (stopping_) break;
     const std::uint64_t number = next_++;
     Job job = std::move(slotOf(number).job);
@@ -149,7 +150,7 @@ void Jobs::take() {
     const MutexLock lock(mutex_);
     Slot& slot = slotOf(taken_);
     while (!slot.done) {
-      job_done_.waitFor(LOOK_AT_SIGNALS_EVERY);
+      job_done_.waitFor(mutex_, LOOK_AT_SIGNALS_EVERY);
       if (interruptionNoted()) throw Interrupted();
     }
     slot.done = false;

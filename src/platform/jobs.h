@@ -1,12 +1,13 @@
 // The one way this program runs work beside the main thread: an ordered, bounded job
 // pipeline. The main thread submits jobs numbered in sequence and takes them back in the
-// same order; at most `bound` jobs are submitted and not yet taken, so memory stays
+// same order; at most bound() jobs are submitted and not yet taken, so memory stays
 // bounded however large the file. Workers run with every signal blocked and never read the
 // signal note: only the main thread stops work.
 //
-// With no thread to be had (none asked for, one usable processor, or the system refusing
-// to start one), every job runs inline in submit(), on the main thread, and the caller sees
-// the same results in the same order.
+// With no thread to be had (none asked for, or the system refusing to start one), every
+// job runs inline in submit(), on the main thread, with the same results in the same order.
+// The program's own callers go further and then do their work in its plain form, on the
+// main thread, as one usable processor does: no memory for pieces is taken at all.
 #pragma once
 
 #include <pthread.h>
@@ -31,9 +32,10 @@ class Jobs {
  public:
   using Job = std::function<void()>;
 
-  /// Starts up to threads workers (no more than bound); as many as the system gives, none
-  /// when threads is 0. bound is at least 1.
-  Jobs(int threads, std::size_t bound);
+  /// Starts up to threads workers, as many as the system gives (none when threads is 0),
+  /// and allows per_thread jobs under way for each worker started (per_thread, at least 1,
+  /// without workers).
+  Jobs(int threads, std::size_t per_thread);
   Jobs(const Jobs&) = delete;
   Jobs& operator=(const Jobs&) = delete;
   Jobs(Jobs&&) = delete;
@@ -70,6 +72,8 @@ class Jobs {
     std::exception_ptr failure;
   };
 
+  /// Starts up to wanted workers; before the bound is known, so none can begin a job.
+  void startWorkers(std::size_t wanted);
   static void* runWorker(void* self);
   void work() EXCLUDES(mutex_);
   /// Runs a job and gives back what escaped it.
@@ -80,15 +84,15 @@ class Jobs {
   /// Whether a job is to be dropped unrun, since one before it failed.
   bool dropped(std::uint64_t number) const REQUIRES(mutex_) { return number > first_failed_; }
 
-  const std::size_t bound_;
+  std::size_t bound_ = 1;
   // Only the main thread moves these two; workers see them through the slots and next_.
   std::uint64_t submitted_ = 0;
   std::uint64_t taken_ = 0;
   std::atomic<bool> unwanted_{false};
 
   Mutex mutex_;
-  Condition work_ready_{mutex_};  // a job to run, or the end, for the workers
-  Condition job_done_{mutex_};    // a job ended, for the main thread
+  Condition work_ready_;  // a job to run, or the end, for the workers
+  Condition job_done_;    // a job ended, for the main thread
   std::vector<Slot> slots_ GUARDED_BY(mutex_);
   std::uint64_t queued_ GUARDED_BY(mutex_) = 0;  // jobs handed to the workers
   std::uint64_t next_ GUARDED_BY(mutex_) = 0;    // the next job for a worker to begin

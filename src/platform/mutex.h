@@ -40,24 +40,24 @@ class SCOPED_CAPABILITY MutexLock {
   Mutex& mutex_;
 };
 
-/// A condition to wait for under one mutex, which the caller holds.
+/// A condition to wait for under a mutex, which the caller holds and names.
 class Condition {
  public:
-  explicit Condition(Mutex& mutex) : mutex_(mutex) {}
+  Condition() = default;
   Condition(const Condition&) = delete;
   Condition& operator=(const Condition&) = delete;
   Condition(Condition&&) = delete;
   Condition& operator=(Condition&&) = delete;
 
   /// Releases the mutex while it waits for a notification; holds it again on return.
-  void wait() REQUIRES(mutex_) {
-    std::unique_lock lock(mutex_.mutex_, std::adopt_lock);
+  void wait(Mutex& mutex) REQUIRES(mutex) {
+    std::unique_lock lock(mutex.mutex_, std::adopt_lock);
     condition_.wait(lock);
     lock.release();
   }
   /// As wait(), for at most timeout.
-  void waitFor(std::chrono::milliseconds timeout) REQUIRES(mutex_) {
-    std::unique_lock lock(mutex_.mutex_, std::adopt_lock);
+  void waitFor(Mutex& mutex, std::chrono::milliseconds timeout) REQUIRES(mutex) {
+    std::unique_lock lock(mutex.mutex_, std::adopt_lock);
     condition_.wait_for(lock, timeout);
     lock.release();
   }
@@ -65,7 +65,6 @@ class Condition {
   void notifyAll() { condition_.notify_all(); }
 
  private:
-  Mutex& mutex_;
   std::condition_variable condition_;
 };
 

@@ -5,6 +5,7 @@
 #include <linux/filter.h>
 #include <linux/fs.h>
 #include <linux/seccomp.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -184,7 +185,11 @@ std::string whyUnavailable(const Confinement& c) {
   // The thread sanitizer's runtime opens nothing while veskan runs: the limit holds there.
   if (c.open_files != 0) return "the address sanitizer's runtime needs descriptors of its own";
 #endif
+#if defined(VESKAN_SANITIZED)
+  if (c.processes != 0) return "the sanitizers' runtimes start threads of their own";
+#endif
 #if defined(VESKAN_EMULATED)
+  if (c.processes != 0) return "the emulator starts threads of its own";
   if (c.failed_opens != 0) return "the emulator does not pass a syscall filter on to veskan";
   if (c.open_files != 0) return "the emulator holds descriptors of its own";
 #endif
@@ -210,6 +215,21 @@ void confine(const Confinement& c, const fs::path& work) {
   if (c.open_files != 0) {
     const rlimit limit{c.open_files, c.open_files};
     check(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
+  }
+  if (c.one_processor) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    check(::sched_getaffinity(0, sizeof set, &set) == 0);
+    std::size_t first = 0;
+    while (!CPU_ISSET(first, &set)) ++first;
+    CPU_ZERO(&set);
+    CPU_SET(first, &set);
+    check(::sched_setaffinity(0, sizeof set, &set) == 0);
+  }
+  // After the change of user, whose processes it counts (root's are never limited).
+  if (c.processes != 0) {
+    const rlimit limit{c.processes, c.processes};
+    check(::setrlimit(RLIMIT_NPROC, &limit) == 0);
   }
   if (c.failed_opens != 0) failOpens(c.failed_opens, c.which_opens);
 }

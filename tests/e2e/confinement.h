@@ -23,6 +23,8 @@ struct Confinement {
   bool as_user = false;  ///< run as an ordinary user (uid and gid 65534) when started as root
   std::vector<std::pair<std::string, unsigned>> modes{};  ///< permission bits set before the run
   unsigned open_files = 0;                                ///< limit of open files; 0: unchanged
+  unsigned processes = 0;      ///< limit of the user's processes and threads; 0: unchanged
+  bool one_processor = false;  ///< run on the first processor it may use, alone
   std::vector<Mount> mounts{};
   int failed_opens = 0;  ///< errno with which veskan's opens of named files fail
   enum class Opens { ALL, READING, CREATING } which_opens = Opens::ALL;  ///< which of them

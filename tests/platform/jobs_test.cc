@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -17,15 +18,17 @@ namespace {
 
 TEST(JobsTest, TakenInOrderWithinTheBound) {
   for (const int threads : {0, 1, 2, 5}) {
-    for (const std::size_t bound : {1UL, 2UL, 7UL}) {
-      SCOPED_TRACE(testing::Message() << threads << " threads, bound " << bound);
+    for (const std::size_t per_thread : {1UL, 2UL, 7UL}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, " << per_thread << " each");
       constexpr std::size_t COUNT = 200;
+      Jobs jobs(threads, per_thread);
+      const std::size_t bound = jobs.bound();
+      EXPECT_EQ(bound, per_thread * static_cast<std::size_t>(std::max(threads, 1)));
       std::vector<std::size_t> results(bound);
       std::atomic<std::size_t> under_way{0};
       std::atomic<std::size_t> most_under_way{0};
       std::atomic<bool> on_main_thread{true};
       const std::thread::id main_thread = std::this_thread::get_id();
-      Jobs jobs(threads, bound);
       EXPECT_EQ(jobs.threaded(), threads > 0);
       std::size_t submitted = 0;
       auto submitMore = [&] {
@@ -100,7 +103,7 @@ TEST(JobsTest, WorkersRunWithEverySignalBlocked) {
       ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
       blocked = ::sigismember(&mask, SIGINT) == 1 && ::sigismember(&mask, SIGTERM) == 1;
       // The stack holds far more than a page: this reaches well into it.
-      volatile char deep[256 * 1024];
+      volatile char deep[128 * 1024];
       deep[0] = 1;
       deep[sizeof deep - 1] = 1;
     });
