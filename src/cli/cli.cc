@@ -1,13 +1,8 @@
 #include "cli/cli.h"
 
+#include "text/separator.h"
+
 namespace veskan {
-namespace {
-
-bool isSeparator(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
-
-}  // namespace
 
 void Cli::initialize(std::string_view program_name) {
   addArgument(program_name);

@@ -19,14 +19,14 @@ constexpr std::size_t OUTPUT_FLUSH_SIZE = std::size_t{64} * 1024;
 
 }  // namespace
 
-Console::Console(int input_fd, int output_fd, bool line_editing)
+Console::Console(int input_fd, int output_fd, Completer completer)
     : input_fd_(input_fd),
       output_fd_(output_fd),
       output_is_terminal_(::isatty(output_fd) == 1),
       reader_(INPUT_BUFFER_SIZE) {
   // The editor echoes what is typed; that belongs on a terminal, not in redirected output.
-  if (line_editing && ::isatty(input_fd) == 1 && output_is_terminal_) {
-    input_ = EditedInput::open(input_fd, output_fd, held_prompt_);
+  if (completer && ::isatty(input_fd) == 1 && output_is_terminal_) {
+    input_ = EditedInput::open(input_fd, output_fd, held_prompt_, std::move(completer));
   }
   editing_ = input_ != nullptr;
   if (!editing_) input_ = std::make_unique<DescriptorSource>(input_fd, /*may_wait=*/true);

@@ -13,15 +13,16 @@
 
 #include "lines/byte_source.h"
 #include "lines/line_reader.h"
+#include "platform/edited_input.h"
 #include "platform/file_system.h"
 
 namespace veskan::platform {
 
 class Console {
  public:
-  /// With line_editing, input from a terminal is read through the line editor when the
-  /// output goes to a terminal too.
-  Console(int input_fd, int output_fd, bool line_editing = false);
+  /// Given a completer, input from a terminal is read through the line editor, whose Tab
+  /// key asks it, when the output goes to a terminal too.
+  Console(int input_fd, int output_fd, Completer completer = {});
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
   Console(Console&&) = delete;

@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "platform/failure.h"
-#include "platform/name_completion.h"
 #include "platform/signals.h"
 #include "platform/typed_text.h"
 
@@ -32,8 +31,6 @@ namespace veskan::platform {
 namespace {
 
 constexpr int HISTORY_SIZE = 500;
-// The last character that separates words on a command line (codes 0 to 32).
-constexpr wchar_t LAST_SEPARATOR = 32;
 
 using File = std::unique_ptr<FILE, decltype(&std::fclose)>;
 
@@ -166,12 +163,9 @@ struct EditedInput::Editor {
     const LineInfoW* line = editor.edit.wline(line_editor);
     const std::wstring_view before(line->buffer,
                                    static_cast<std::size_t>(line->cursor - line->buffer));
-    const auto separator = std::find_if(before.rbegin(), before.rend(),
-                                        [](wchar_t c) { return c >= 0 && c <= LAST_SEPARATOR; });
-    const auto start = static_cast<std::size_t>(before.rend() - separator);
-    const std::optional<std::string> word = typedBytes(before.substr(start));
-    if (!word) return CC_REFRESH_BEEP;
-    const Completion completion = completeWord(*word, listFolder);
+    const std::optional<std::string> typed = typedBytes(before);
+    if (!typed) return CC_REFRESH_BEEP;
+    const Completion completion = editor.completer(*typed);
     if (!completion.insert.empty()) {
       editor.edit.winsertstr(line_editor, typedChars(completion.insert).c_str());
       return CC_REFRESH;
@@ -186,6 +180,7 @@ struct EditedInput::Editor {
   }
 
   const LineEditor& edit;
+  Completer completer;
   int input_fd;
   File in;
   File out;
@@ -199,7 +194,8 @@ struct EditedInput::Editor {
   std::wstring shown_prompt;
 };
 
-std::unique_ptr<EditedInput> EditedInput::open(int input_fd, int output_fd, std::string& prompt) {
+std::unique_ptr<EditedInput> EditedInput::open(int input_fd, int output_fd, std::string& prompt,
+                                               Completer complete) {
   if (!terminalTypeKnownToBeUsable()) return nullptr;
   const LineEditor* const edit = lineEditor();
   if (edit == nullptr) return nullptr;
@@ -208,6 +204,7 @@ std::unique_ptr<EditedInput> EditedInput::open(int input_fd, int output_fd, std:
   File out = openStream(output_fd, "w");
   if (!in || !out) return nullptr;
   auto editor = std::make_unique<Editor>(*edit, input_fd, std::move(in), std::move(out));
+  editor->completer = std::move(complete);
   // What the editor has to say about the terminal is caught here: a message means that it
   // does not know the terminal type, and plain reading serves instead, silently.
   editor->errors.reset(::fmemopen(editor->error_bytes.data(), editor->error_bytes.size(), "w"));
@@ -231,7 +228,7 @@ std::unique_ptr<EditedInput> EditedInput::open(int input_fd, int output_fd, std:
   edit->wset(line_editor, EL_HIST, edit->history, editor->history);
   edit->wset(line_editor, EL_ADDFN, L"veskan-complete", L"Complete a file name", &Editor::complete);
   edit->wset(line_editor, EL_BIND, L"^I", L"veskan-complete", nullptr);
-  return std::unique_ptr<EditedInput>(new EditedInput(std::move(editor), prompt));
+  return std::make_unique<EditedInput>(std::move(editor), prompt);
 }
 
 EditedInput::EditedInput(std::unique_ptr<Editor> editor, std::string& prompt)
@@ -278,7 +275,7 @@ std::size_t EditedInput::readSome(char* buffer, std::size_t capacity) {
 
 struct EditedInput::Editor {};
 
-std::unique_ptr<EditedInput> EditedInput::open(int, int, std::string&) {
+std::unique_ptr<EditedInput> EditedInput::open(int, int, std::string&, Completer) {
   return nullptr;
 }
 

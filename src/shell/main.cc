@@ -10,6 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
+#include "shell/name_completion.h"
 #include "shell/veskan.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
   platform::Signals signals;
   int status = static_cast<int>(ExitStatus::FAILURE);
   try {
-    platform::Console console(0, 1, /*line_editing=*/true);
+    platform::Console console(0, 1, completeTyped);
     platform::FileSystem file_system;
     Cli cli(platform::commandTail(argc, argv));
     InputFile input_file(file_system);

@@ -3,13 +3,10 @@
 #include <utility>
 
 #include "general/failures.h"
+#include "text/separator.h"
 
 namespace veskan {
 namespace {
-
-bool isSeparator(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
 
 // The cursor shared by the two scanning steps of one parser call.
 class Cursor {

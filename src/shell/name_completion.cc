@@ -1,44 +1,22 @@
-#include "platform/name_completion.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "shell/name_completion.h"
 
 #include <algorithm>
-#include <memory>
 
-namespace veskan::platform {
+#include "text/separator.h"
+
+namespace veskan {
 namespace {
 
-constexpr unsigned char LAST_SEPARATOR = 32;
+using platform::Completion;
+using platform::FolderEntry;
 
 bool holdsSeparator(std::string_view name) {
-  return std::any_of(name.begin(), name.end(),
-                     [](char c) { return static_cast<unsigned char>(c) <= LAST_SEPARATOR; });
+  return std::any_of(name.begin(), name.end(), isSeparator);
 }
 
 }  // namespace
 
-std::vector<FolderEntry> listFolder(const std::string& folder) {
-  std::vector<FolderEntry> entries;
-  struct CloseDir {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-  };
-  const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.empty() ? "." : folder.c_str()));
-  if (!dir) return entries;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat info {};
-    const bool is_folder =
-        ::fstatat(::dirfd(dir.get()), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
-    entries.push_back({std::string(name), is_folder});
-  }
-  return entries;
-}
-
-Completion completeWord(std::string_view word,
-                        const std::function<std::vector<FolderEntry>(const std::string&)>& list) {
+Completion completeWord(std::string_view word, const FolderLister& list) {
   if (word.starts_with('@')) word.remove_prefix(1);
   const std::size_t slash = word.rfind('/');
   const std::string folder(word.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
@@ -74,4 +52,10 @@ Completion completeWord(std::string_view word,
   return completion;
 }
 
-}  // namespace veskan::platform
+Completion completeTyped(std::string_view typed) {
+  const auto separator = std::find_if(typed.rbegin(), typed.rend(), isSeparator);
+  return completeWord(typed.substr(static_cast<std::size_t>(typed.rend() - separator)),
+                      platform::listFolder);
+}
+
+}  // namespace veskan

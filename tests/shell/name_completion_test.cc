@@ -1,4 +1,4 @@
-#include "platform/name_completion.h"
+#include "shell/name_completion.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace veskan::platform {
+namespace veskan {
+
+using platform::Completion;
+using platform::FolderEntry;
 namespace {
 
 // A folder tree held in memory: folder name ("" for the working folder) to entries.
@@ -63,4 +66,4 @@ TEST(NameCompletionTest, TheEmptyWordListsTheVisibleNames) {
 }
 
 }  // namespace
-}  // namespace veskan::platform
+}  // namespace veskan
