@@ -38,13 +38,16 @@ class IncludeFile {
   /// The most include files open at once, the outermost included.
   static constexpr int MAX_LEVELS = 40;
 
+  /// The first character of a word or a line that names an include file.
+  static constexpr char REFERENCE_MARK = '@';
+
   /// What a line of an include file is.
   enum class LineKind { SKIPPED, REFERENCE, NAME };
   /// Empty lines and comments are skipped, an at-sign begins a reference, anything else
   /// is a file name.
   static LineKind kindOf(const Line& line) {
     if (line.length == 0 || line.chars[0] == '-') return LineKind::SKIPPED;
-    return line.chars[0] == '@' ? LineKind::REFERENCE : LineKind::NAME;
+    return line.chars[0] == REFERENCE_MARK ? LineKind::REFERENCE : LineKind::NAME;
   }
   /// The file name that a reference names: all but its first character.
   static std::string_view referencedName(const Line& reference) {

@@ -77,6 +77,11 @@ class InputFile {
   std::int16_t sumCharacters(Line& line) {
     return whileOpen([&] { return file_.sumCharacters(line); });
   }
+  /// The reader of the open file, for a walk that drives the line rules itself (see
+  /// lines::LineReader); FileNotOpen when none is open.
+  lines::LineReader& reader() {
+    return whileOpen([&]() -> lines::LineReader& { return file_.reader(); });
+  }
   bool isOpen() const { return file_.isOpen(); }
   /// The open file when it is a regular file, so that a command can read it in pieces on
   /// several threads instead of line by line; none for anything else, or when none is open.

@@ -9,6 +9,7 @@
 
 #include "general/tuning.h"
 #include "lines/character_sum.h"
+#include "lines/checksum_rules.h"
 #include "lines/line_reader.h"
 #include "platform/jobs.h"
 #include "platform/positioned_read.h"
@@ -20,7 +21,7 @@ namespace {
 // processor's cache while the system copies into it.
 constexpr std::size_t READ_STEP = tuning::pick<std::size_t>(std::size_t{64} << 10, 23);
 
-// What a piece adds to a sum below 128, when that is simple; and whether the file ended
+// What a piece adds to a sum below the modulus, when that is simple; and whether the file ended
 // within it.
 struct SummedPiece {
   std::optional<std::uint8_t> shift;
@@ -84,7 +85,7 @@ std::optional<std::int16_t> sumInPieces(int fd, std::uint64_t size, const Pieces
         const std::optional<std::uint8_t> part =
             lines::checksumShift(std::string_view(buffer, filled));
         simple = simple && part.has_value();
-        if (part) shift = (shift + *part) % 128;
+        if (part) shift = (shift + *part) % lines::CHECKSUM_MODULUS;
         offset += filled;
         if (filled < wanted) {
           slot.short_read = true;
@@ -105,11 +106,12 @@ std::optional<std::int16_t> sumInPieces(int fd, std::uint64_t size, const Pieces
     for (std::size_t piece = 0; piece < count; ++piece) {
       jobs.take();
       const SummedPiece& slot = slots[piece % bound];
-      if (sum < 128 && slot.shift) {
-        sum = static_cast<std::int16_t>((sum + *slot.shift) % 128);
+      if (sum < static_cast<int>(lines::CHECKSUM_MODULUS) && slot.shift) {
+        sum = static_cast<std::int16_t>((static_cast<unsigned>(sum) + *slot.shift) %
+                                        lines::CHECKSUM_MODULUS);
       } else {
-        // A code above 128 makes the sum depend on every step: the piece is read again here
-        // and added character by character, as far as the worker found bytes.
+        // A code that is not simple makes the sum depend on every step: the piece is read again
+        // here and added character by character, as far as the worker found bytes.
         const std::uint64_t begin = piece * pieces.piece_size;
         if (addBytes(fd, begin, slot.end, own_buffer, sum) < slot.end) return sum;
       }

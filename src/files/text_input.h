@@ -53,6 +53,9 @@ class TextInput {
     return openReader().copyLines(stop, line, sink);
   }
   std::int16_t sumCharacters(Line& line) { return openReader().sumCharacters(line); }
+  /// The reader itself, for a walk that drives the line rules step by step; StatusError
+  /// when not open. Its end of input is lines::NoLineLeft.
+  lines::LineReader& reader() { return openReader(); }
 
  private:
   /// Whether a read of the open file can wait for ever (a pipe, a terminal, a device): then

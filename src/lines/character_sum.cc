@@ -1,6 +1,7 @@
 #include "lines/character_sum.h"
 
 #include "general/failures.h"
+#include "lines/checksum_rules.h"
 #include "lines/kernels.h"
 
 namespace veskan::lines {
@@ -10,38 +11,41 @@ namespace {
 std::int16_t addEach(std::int16_t sum, std::string_view chars) {
   for (const char c : chars) {
     const int code = static_cast<unsigned char>(c);
-    if (code <= 32) continue;
-    if (sum + code > 32767) throw ArithmeticOverflow();
+    if (code <= static_cast<int>(LAST_SKIPPED_CODE)) continue;
+    if (sum + code > LARGEST_SUM) throw ArithmeticOverflow();
     sum = static_cast<std::int16_t>(sum + code);
-    if (sum >= 128) sum = static_cast<std::int16_t>(sum - 128);
+    if (sum >= static_cast<int>(CHECKSUM_MODULUS)) {
+      sum = static_cast<std::int16_t>(sum - static_cast<int>(CHECKSUM_MODULUS));
+    }
   }
   return sum;
 }
 
 #if defined(VESKAN_VECTOR_KERNELS)
-// Pieces short enough that one code above 128 sends few bytes down the slow path.
+// Pieces short enough that one code above the simple ones sends few bytes down the slow
+// path.
 constexpr std::size_t PIECE = 4096;
 
-// One piece of at most PIECE bytes. While the sum is below 128 and no code is above 128,
-// every step is an addition modulo 128, so the whole piece can be added at once.
+// One piece of at most PIECE bytes, added at once when its codes are simple.
 std::int16_t addPiece(std::int16_t sum, std::string_view chars) {
-  if (sum < 128) {
+  if (sum < static_cast<int>(CHECKSUM_MODULUS)) {
     const kernels::CodeSums sums = kernels::sumCodes(chars);
-    if (sums.none_above_128) {
-      return static_cast<std::int16_t>((static_cast<unsigned>(sum) + sums.total) % 128);
+    if (sums.all_simple) {
+      return static_cast<std::int16_t>((static_cast<unsigned>(sum) + sums.total) %
+                                       CHECKSUM_MODULUS);
     }
   }
   return addEach(sum, chars);
 }
 #endif
 
-// The reference: every code at most 128, the codes above 32 summed.
+// The reference: every code simple, the codes not skipped summed.
 std::optional<std::uint8_t> shiftOfEach(std::string_view chars) {
   unsigned shift = 0;
   for (const char c : chars) {
     const unsigned code = static_cast<unsigned char>(c);
-    if (code > 128) return std::nullopt;
-    if (code > 32) shift = (shift + code) % 128;
+    if (code > LARGEST_SIMPLE_CODE) return std::nullopt;
+    if (code > LAST_SKIPPED_CODE) shift = (shift + code) % CHECKSUM_MODULUS;
   }
   return static_cast<std::uint8_t>(shift);
 }
@@ -54,8 +58,8 @@ std::optional<std::uint8_t> checksumShift(std::string_view chars, Forms forms) {
     unsigned shift = 0;
     for (std::size_t at = 0; at < chars.size(); at += PIECE) {
       const kernels::CodeSums sums = kernels::sumCodes(chars.substr(at, PIECE));
-      if (!sums.none_above_128) return std::nullopt;
-      shift = (shift + sums.total) % 128;
+      if (!sums.all_simple) return std::nullopt;
+      shift = (shift + sums.total) % CHECKSUM_MODULUS;
     }
     return static_cast<std::uint8_t>(shift);
   }

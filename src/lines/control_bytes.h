@@ -15,6 +15,11 @@ inline constexpr char CTRL_Z = 26;           ///< dropped wherever it stands
 inline constexpr std::array<char, 4> SPECIAL_BYTES = {LINE_FEED, FORM_FEED, CARRIAGE_RETURN,
                                                       CTRL_Z};
 
+/// True for the bytes that the rules drop wherever they stand.
+constexpr bool isDroppedByte(char c) {
+  return c == CARRIAGE_RETURN || c == CTRL_Z;
+}
+
 /// The highest special byte: a byte above it is an ordinary character.
 inline constexpr char HIGHEST_SPECIAL_BYTE = SPECIAL_BYTES.back();
 

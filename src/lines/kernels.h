@@ -26,10 +26,11 @@ const char* takeLines(const char* begin, const char* end, std::string_view stop_
 /// As the plain withCarriageReturns (line_ends.h).
 std::size_t withCarriageReturns(std::string_view lines, char before, char* dst);
 
-/// The sum of the codes above 32 in chars, and whether no code is above 128.
+/// The sum of the codes in chars that the checksum does not skip, and whether every code
+/// is simple (lines/checksum_rules.h).
 struct CodeSums {
   unsigned total = 0;
-  bool none_above_128 = true;
+  bool all_simple = true;
 };
 CodeSums sumCodes(std::string_view chars);
 

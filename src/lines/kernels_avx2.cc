@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>  // with glibc, also memrchr
 
+#include "lines/checksum_rules.h"
 #include "lines/control_bytes.h"
 #include "lines/kernels.h"
 
@@ -228,20 +229,22 @@ KERNEL_TARGET std::size_t withCarriageReturns(std::string_view lines, char befor
   return static_cast<std::size_t>(dst - dst_start);
 }
 
-// The bytes above 32 are kept and added up in groups of eight (psadbw), 32 at a time, and
-// the largest byte of each place is kept for the test.
+// The bytes not skipped are kept and added up in groups of eight (psadbw), 32 at a time, and
+// the largest byte of each place is kept for the test. The limits are compared as unsigned
+// bytes.
+static_assert(LAST_SKIPPED_CODE + 1 <= 255 && LARGEST_SIMPLE_CODE <= 255);
 KERNEL_TARGET CodeSums sumCodes(std::string_view chars) {
   const auto* codes = reinterpret_cast<const unsigned char*>(chars.data());
   const std::size_t n = chars.size();
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i above_blank = _mm256_set1_epi8(33);
-  const __m256i code_128 = _mm256_set1_epi8(static_cast<char>(128));
+  const __m256i first_counted = _mm256_set1_epi8(static_cast<char>(LAST_SKIPPED_CODE + 1));
+  const __m256i largest_simple = _mm256_set1_epi8(static_cast<char>(LARGEST_SIMPLE_CODE));
   __m256i total = zero;
   __m256i highest = zero;
   std::size_t i = 0;
   for (; i + 32 <= n; i += 32) {
     const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes + i));
-    const __m256i counted = _mm256_cmpeq_epi8(_mm256_max_epu8(block, above_blank), block);
+    const __m256i counted = _mm256_cmpeq_epi8(_mm256_max_epu8(block, first_counted), block);
     total = _mm256_add_epi64(total, _mm256_sad_epu8(_mm256_and_si256(block, counted), zero));
     highest = _mm256_max_epu8(highest, block);
   }
@@ -250,11 +253,11 @@ KERNEL_TARGET CodeSums sumCodes(std::string_view chars) {
       _mm_add_epi64(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
   sums.total = static_cast<unsigned>(_mm_cvtsi128_si32(pairs)) +
                static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(pairs, 8)));
-  sums.none_above_128 =
-      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(highest, code_128), code_128)) == -1;
+  sums.all_simple = _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(highest, largest_simple),
+                                                           largest_simple)) == -1;
   for (; i < n; ++i) {
-    sums.total += codes[i] > 32 ? codes[i] : 0u;
-    sums.none_above_128 = sums.none_above_128 && codes[i] <= 128;
+    sums.total += codes[i] > LAST_SKIPPED_CODE ? codes[i] : 0u;
+    sums.all_simple = sums.all_simple && codes[i] <= LARGEST_SIMPLE_CODE;
   }
   return sums;
 }

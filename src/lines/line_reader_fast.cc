@@ -75,7 +75,7 @@ std::string_view LineReader::readRaw() {
   position_ = end_;
   // The last byte that the line rules do not drop decides how the next byte is read.
   for (auto c = bytes.rbegin(); c != bytes.rend(); ++c) {
-    if (*c == CARRIAGE_RETURN || *c == CTRL_Z) continue;
+    if (isDroppedByte(*c)) continue;
     previous_ = *c == LINE_FEED   ? Previous::A_LINE_FEED
                 : *c == FORM_FEED ? Previous::A_FORM_FEED
                                   : Previous::A_CHARACTER;

@@ -16,7 +16,7 @@
 namespace veskan {
 namespace {
 
-using Kind = WalkEvents::Kind;
+using Kind = WalkEvent;
 using Mark = lines::LineReader::Mark;
 
 // What one stretch may hold before it stops and leaves the rest to the main thread.
@@ -27,50 +27,6 @@ constexpr std::size_t WORKER_BUFFER = tuning::pick<std::size_t>(std::size_t{64} 
 // The steps in which a piece's first bytes are searched for the line where its walk begins.
 constexpr std::size_t HEAD_STEP = tuning::pick<std::size_t>(4096, 7);
 
-// One step of the reading rules from state: what readComponents does between two of the
-// places where it may stand.
-WalkState step(lines::LineReader& reader, WalkState state, WalkEvents& events,
-               std::uint64_t pause_at, Line& line) {
-  switch (state) {
-    case WalkState::PREAMBLE:
-    case WalkState::TEXT: {
-      const lines::JobEnd text = reader.countLines(PagedFile::BANNER, line, pause_at);
-      const bool in_text = state == WalkState::TEXT;
-      if (in_text && text.lines != 0) events.add(Kind::LINES, text.lines);
-      if (text.paused) return state;
-      if (text.stopped) {
-        if (in_text) events.add(Kind::END_COMPONENT);
-        return WalkState::NAME;
-      }
-      events.add(in_text ? Kind::END_OF_COMPONENTS : Kind::NO_COMPONENTS);
-      return WalkState::DONE;
-    }
-    case WalkState::NAME:
-      if (reader.endOfFile()) {
-        events.add(Kind::END_OF_COMPONENTS);
-        return WalkState::DONE;
-      }
-      reader.read(line);
-      events.addComponent(PagedFile::componentName(line.view()));
-      return line.length == LINE_CAPACITY ? WalkState::SKIP_AFTER_FULL_NAME : WalkState::SKIP;
-    case WalkState::SKIP:
-    case WalkState::SKIP_AFTER_FULL_NAME:
-      try {
-        reader.read(line);
-      } catch (const lines::NoLineLeft&) {
-        events.add(Kind::PREMATURE_END);
-        return WalkState::DONE;
-      }
-      // The empty piece that ends a full name line belongs to it; the skipped line follows.
-      if (state == WalkState::SKIP_AFTER_FULL_NAME && line.length == 0) return WalkState::SKIP;
-      events.add(Kind::BEGIN_TEXT);
-      return WalkState::TEXT;
-    case WalkState::DONE:
-      break;
-  }
-  return WalkState::DONE;
-}
-
 // The place in (begin, end) where a piece's walk begins: just after a line feed that ends a
 // line with characters, whose last character stands right before it or before one dropped
 // byte. A reader there stands at a mark once it has read that line, without looking ahead,
@@ -78,7 +34,6 @@ WalkState step(lines::LineReader& reader, WalkState state, WalkEvents& events,
 std::optional<std::uint64_t> walkStartIn(int fd, std::uint64_t begin, std::uint64_t end,
                                          char* buffer) {
   auto ordinary = [](char c) { return !lines::isSpecialByte(c); };
-  auto dropped = [](char c) { return c == lines::CARRIAGE_RETURN || c == lines::CTRL_Z; };
   constexpr std::uint64_t LOOK_BACK = 2;
   for (std::uint64_t at = begin; at < end;) {
     const std::uint64_t from = std::max(begin, at >= LOOK_BACK ? at - LOOK_BACK : 0);
@@ -88,7 +43,8 @@ std::optional<std::uint64_t> walkStartIn(int fd, std::uint64_t begin, std::uint6
     for (std::uint64_t i = at; i < to; ++i) {
       const char* const here = buffer + (i - from);
       if (*here != lines::LINE_FEED || i + 1 >= end || i < begin + 1) continue;
-      if (ordinary(here[-1]) || (dropped(here[-1]) && i >= begin + 2 && ordinary(here[-2]))) {
+      if (ordinary(here[-1]) ||
+          (lines::isDroppedByte(here[-1]) && i >= begin + 2 && ordinary(here[-2]))) {
         return i + 1;
       }
     }
@@ -142,8 +98,8 @@ struct PieceWalk {
 // The main thread's side of walkInPieces.
 class PieceJoin {
  public:
-  PieceJoin(const platform::RegularFile& file, const WalkEventHandler& handle)
-      : file_(file), handle_(handle) {
+  PieceJoin(const platform::RegularFile& file, WalkListener& listener)
+      : file_(file), listener_(listener) {
     makeBuffer(reader_);
   }
 
@@ -159,11 +115,11 @@ class PieceJoin {
         preamble = false;
         if (event.kind == Kind::END_COMPONENT) continue;
         if (event.kind == Kind::END_OF_COMPONENTS) {
-          handle_(Kind::NO_COMPONENTS, 0, {});
+          listener_.found(Kind::NO_COMPONENTS, 0, {});
           continue;
         }
       }
-      handle_(event.kind, event.lines, stretch.events.name(event));
+      listener_.found(event.kind, event.lines, stretch.events.name(event));
     }
     return preamble;
   }
@@ -192,7 +148,7 @@ class PieceJoin {
 
  private:
   const platform::RegularFile& file_;
-  const WalkEventHandler& handle_;
+  WalkListener& listener_;
   lines::LineReader reader_{InputFile::READ_BUFFER_SIZE};
   Line line_;
   Stretch stretch_;
@@ -204,6 +160,54 @@ bool follows(WalkState state, WalkState start) {
 }
 
 }  // namespace
+
+WalkState step(lines::LineReader& reader, WalkState state, WalkListener& listener,
+               std::uint64_t pause_at, Line& line) {
+  switch (state) {
+    case WalkState::PREAMBLE:
+    case WalkState::TEXT: {
+      // Text before the first banner is read as a component's text is, and dropped.
+      const bool in_text = state == WalkState::TEXT;
+      lines::LineSink* const sink = in_text ? listener.textSink() : nullptr;
+      const lines::JobEnd text = sink != nullptr
+                                     ? reader.copyLines(PagedFile::BANNER, line, *sink)
+                                     : reader.countLines(PagedFile::BANNER, line, pause_at);
+      if (in_text && text.lines != 0) listener.found(Kind::LINES, text.lines, {});
+      if (text.paused) return state;
+      if (text.stopped) {
+        if (in_text) listener.found(Kind::END_COMPONENT, 0, {});
+        return WalkState::NAME;
+      }
+      listener.found(in_text ? Kind::END_OF_COMPONENTS : Kind::NO_COMPONENTS, 0, {});
+      return WalkState::DONE;
+    }
+    case WalkState::NAME:
+      // After a banner: a name line, or the end of the file.
+      if (reader.endOfFile()) {
+        listener.found(Kind::END_OF_COMPONENTS, 0, {});
+        return WalkState::DONE;
+      }
+      reader.read(line);
+      listener.found(Kind::BEGIN_COMPONENT, 0, PagedFile::componentName(line.view()));
+      return line.length == LINE_CAPACITY ? WalkState::SKIP_AFTER_FULL_NAME : WalkState::SKIP;
+    case WalkState::SKIP:
+    case WalkState::SKIP_AFTER_FULL_NAME:
+      // The closing banner, dropped unseen; a file that ends here ends too early.
+      try {
+        reader.read(line);
+      } catch (const lines::NoLineLeft&) {
+        listener.found(Kind::PREMATURE_END, 0, {});
+        return WalkState::DONE;
+      }
+      // The empty piece that ends a full name line belongs to it; the skipped line follows.
+      if (state == WalkState::SKIP_AFTER_FULL_NAME && line.length == 0) return WalkState::SKIP;
+      listener.found(Kind::BEGIN_TEXT, 0, {});
+      return WalkState::TEXT;
+    case WalkState::DONE:
+      break;
+  }
+  return WalkState::DONE;
+}
 
 void WalkEvents::truncate(std::size_t size) {
   if (size >= events_.size()) return;
@@ -229,8 +233,7 @@ void walkStretch(lines::LineReader& reader, Stretch& stretch, std::uint64_t paus
   }
 }
 
-bool walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
-                  const WalkEventHandler& handle) {
+bool walkInPieces(const platform::RegularFile& file, const Pieces& pieces, WalkListener& listener) {
   const std::size_t count = pieces.count(file.size);
   // Made before the jobs, so that they outlive every job that uses them. Every buffer is
   // made here, before the workers start: memory that a thread allocates for itself costs
@@ -255,7 +258,7 @@ bool walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
       for (std::size_t slot = 0; slot < bound; ++slot) {
         tools.push_back(std::make_unique<WorkerTools>());
       }
-      made_join.emplace(file, handle);
+      made_join.emplace(file, listener);
     } catch (const std::bad_alloc&) {
       return false;
     }

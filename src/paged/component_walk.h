@@ -1,7 +1,7 @@
-// The paged-file reading rules as a walk that can stop between two lines and go on from
-// there, so that a large paged file can be walked in stretches on several threads and what
-// they find joined in file order. PagedFile::readComponents is the plain form, line by line
-// on one thread; walkInPieces must give exactly what it gives.
+// The paged-file reading rules, written once as a step machine that can stop between two
+// lines and go on from there. PagedFile::readComponents drives it over the whole file line
+// by line, handing what it finds on at once; walkInPieces drives it in stretches on several
+// threads, keeps what they find and joins it in file order, and must give exactly the same.
 #pragma once
 
 #include <cstddef>
@@ -35,18 +35,39 @@ struct WalkPlace {
   WalkState state = WalkState::PREAMBLE;
 };
 
-/// What a walk found, in file order; what each means is what readComponents does there.
-class WalkEvents {
+/// What a walk finds, in file order.
+enum class WalkEvent : unsigned char {
+  NO_COMPONENTS,      ///< the end came before any banner
+  BEGIN_COMPONENT,    ///< a name line, with the component's name
+  BEGIN_TEXT,         ///< the header has been read; the count starts
+  LINES,              ///< text lines counted (or copied)
+  END_COMPONENT,      ///< a banner has ended the component
+  END_OF_COMPONENTS,  ///< the end of a file that holds components
+  PREMATURE_END,      ///< the file ended after a name line
+};
+
+/// Takes what a walk finds as it finds it; a name is valid for the call only.
+class WalkListener {
  public:
-  enum class Kind : unsigned char {
-    NO_COMPONENTS,      ///< the end came before any banner
-    BEGIN_COMPONENT,    ///< a name line, with the component's name
-    BEGIN_TEXT,         ///< the header has been read; the count starts
-    LINES,              ///< text lines counted
-    END_COMPONENT,      ///< a banner has ended the component
-    END_OF_COMPONENTS,  ///< the end of a file that holds components
-    PREMATURE_END,      ///< the file ended after a name line
-  };
+  virtual void found(WalkEvent event, std::int64_t lines, std::string_view name) = 0;
+  /// Where the text lines of a component are copied; none: they are only counted.
+  virtual lines::LineSink* textSink() { return nullptr; }
+
+ protected:
+  ~WalkListener() = default;
+};
+
+/// One step of the reading rules from state, with reader standing where state says: reads
+/// on to the next place where the walk may stand (no further than the first mark at or
+/// beyond pause_at, in a component's text), tells listener what it found, and gives the
+/// state there. line is the buffer the lines are read into.
+WalkState step(lines::LineReader& reader, WalkState state, WalkListener& listener,
+               std::uint64_t pause_at, Line& line);
+
+/// What a walk found, kept in file order to be handed on later.
+class WalkEvents final : public WalkListener {
+ public:
+  using Kind = WalkEvent;
   struct Event {
     Kind kind;
     std::uint16_t name_length = 0;
@@ -54,12 +75,9 @@ class WalkEvents {
     std::int64_t lines = 0;
   };
 
-  void add(Kind kind, std::int64_t lines = 0) {
-    events_.push_back({kind, 0, static_cast<std::uint32_t>(names_.size()), lines});
-  }
-  void addComponent(std::string_view name) {
-    events_.push_back({Kind::BEGIN_COMPONENT, static_cast<std::uint16_t>(name.size()),
-                       static_cast<std::uint32_t>(names_.size()), 0});
+  void found(Kind kind, std::int64_t lines, std::string_view name) override {
+    events_.push_back({kind, static_cast<std::uint16_t>(name.size()),
+                       static_cast<std::uint32_t>(names_.size()), lines});
     names_ += name;
   }
   std::size_t size() const { return events_.size(); }
@@ -102,16 +120,11 @@ struct Stretch {
 void walkStretch(lines::LineReader& reader, Stretch& stretch, std::uint64_t pause_at,
                  std::size_t max_event_bytes, Line& line);
 
-/// Takes the events the walk finds, in file order; a name is valid for the call only.
-using WalkEventHandler =
-    std::function<void(WalkEvents::Kind kind, std::int64_t lines, std::string_view name)>;
-
 /// Walks the regular file from its first byte to its end, in pieces on workers, and hands
-/// every event to handle on this thread, in order: the same events, with the same failures
+/// every event to listener on this thread, in order: the same events, with the same failures
 /// at the same place, as the plain walk of the whole file line by line. False, having read
 /// nothing, when no worker or no memory for the pieces can be had: the caller then walks
 /// the file in order.
-bool walkInPieces(const platform::RegularFile& file, const Pieces& pieces,
-                  const WalkEventHandler& handle);
+bool walkInPieces(const platform::RegularFile& file, const Pieces& pieces, WalkListener& listener);
 
 }  // namespace veskan

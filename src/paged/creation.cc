@@ -11,7 +11,7 @@ constexpr std::string_view TAG = " PAGE:";
 constexpr int MAX_COMPONENT_NAME = LINE_CAPACITY - 2;
 
 bool isIncludeArgument(const Line& word) {
-  return word.length > 0 && word.chars[0] == '@';
+  return word.length > 0 && word.chars[0] == IncludeFile::REFERENCE_MARK;
 }
 
 }  // namespace

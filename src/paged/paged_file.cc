@@ -52,84 +52,62 @@ CommandOutcome PagedFile::readPagedFile(std::string_view tag, const Line& paged_
   return CommandOutcome::FAILED;
 }
 
-void PagedFile::readComponents(const Line& paged_file_name, ComponentVisitor& visitor) {
-  // Text that is copied (unpage) is always read in order, line by line.
-  if (const std::optional<platform::RegularFile> file = input_file_.regularFile();
-      file && visitor.textSink() == nullptr) {
-    const Pieces pieces = piecesForFiles();
-    if (pieces.split(file->size) &&
-        readComponentsInPieces(*file, pieces, paged_file_name, visitor)) {
-      return;
-    }
-  }
-  counter_.set();
-  bool banner_found = false;
-  while (!banner_found && !input_file_.endOfFile()) {
-    input_file_.read(current_line_);
-    banner_found = isBanner(current_line_);
-  }
-  if (!banner_found) {
-    console_.writeLine(
-        join({" File ", paged_file_name.view(), " does not contain any components"}));
-  } else {
-    // Each component: its name line, the closing banner, then text up to the next banner
-    // or the end of the file.
-    while (!input_file_.endOfFile()) {
-      input_file_.read(current_line_);
-      visitor.beginComponent(convert(componentName(current_line_.view())));
-      const bool full_name_line = current_line_.length == LINE_CAPACITY;
-      input_file_.read(current_line_);  // the closing banner, dropped unseen
-      // A name line of exactly a Line's capacity is followed by the empty piece that ends
-      // it; that piece belongs to the name line, and the closing banner comes after it.
-      if (full_name_line && current_line_.length == 0) input_file_.read(current_line_);
-      counter_.set();
-      lines::LineSink* const sink = visitor.textSink();
-      const lines::JobEnd text = sink != nullptr
-                                     ? input_file_.copyLines(BANNER, current_line_, *sink)
-                                     : input_file_.countLines(BANNER, current_line_);
-      counter_.add(text.lines);
-      if (!text.stopped) break;
-      visitor.endComponent();
-      counter_.print();
-    }
-    visitor.endOfComponents();
-  }
-  counter_.print();
-}
+// Hands what the walk finds to the command's visitor and completes each report line.
+class PagedFile::Findings final : public WalkListener {
+ public:
+  Findings(PagedFile& paged_file, const Line& paged_file_name, ComponentVisitor& visitor)
+      : paged_file_(paged_file), paged_file_name_(paged_file_name), visitor_(visitor) {}
 
-bool PagedFile::readComponentsInPieces(const platform::RegularFile& file, const Pieces& pieces,
-                                       const Line& paged_file_name, ComponentVisitor& visitor) {
-  using Kind = WalkEvents::Kind;
+  void found(WalkEvent event, std::int64_t lines, std::string_view name) override {
+    switch (event) {
+      case WalkEvent::NO_COMPONENTS:
+        paged_file_.console_.writeLine(
+            join({" File ", paged_file_name_.view(), " does not contain any components"}));
+        break;
+      case WalkEvent::BEGIN_COMPONENT:
+        visitor_.beginComponent(convert(name));
+        break;
+      case WalkEvent::BEGIN_TEXT:
+        paged_file_.counter_.set();
+        break;
+      case WalkEvent::LINES:
+        paged_file_.counter_.add(lines);
+        break;
+      case WalkEvent::END_COMPONENT:
+        visitor_.endComponent();
+        paged_file_.counter_.print();
+        break;
+      case WalkEvent::END_OF_COMPONENTS:
+        visitor_.endOfComponents();
+        break;
+      case WalkEvent::PREMATURE_END:
+        throw InputFile::ReadPastEndOfFile();
+    }
+  }
+  lines::LineSink* textSink() override { return visitor_.textSink(); }
+
+ private:
+  PagedFile& paged_file_;
+  const Line& paged_file_name_;
+  ComponentVisitor& visitor_;
+};
+
+void PagedFile::readComponents(const Line& paged_file_name, ComponentVisitor& visitor) {
+  Findings findings(*this, paged_file_name, visitor);
   counter_.set();
-  const bool walked =
-      walkInPieces(file, pieces, [&](Kind kind, std::int64_t lines, std::string_view name) {
-        switch (kind) {
-          case Kind::NO_COMPONENTS:
-            console_.writeLine(
-                join({" File ", paged_file_name.view(), " does not contain any components"}));
-            break;
-          case Kind::BEGIN_COMPONENT:
-            visitor.beginComponent(convert(name));
-            break;
-          case Kind::BEGIN_TEXT:
-            counter_.set();
-            break;
-          case Kind::LINES:
-            counter_.add(lines);
-            break;
-          case Kind::END_COMPONENT:
-            visitor.endComponent();
-            counter_.print();
-            break;
-          case Kind::END_OF_COMPONENTS:
-            visitor.endOfComponents();
-            break;
-          case Kind::PREMATURE_END:
-            throw InputFile::ReadPastEndOfFile();
-        }
-      });
-  if (walked) counter_.print();
-  return walked;
+  // Text that is copied (unpage) is always read in order, line by line.
+  const std::optional<platform::RegularFile> file = input_file_.regularFile();
+  const Pieces pieces = piecesForFiles();
+  const bool in_pieces = file && visitor.textSink() == nullptr && pieces.split(file->size) &&
+                         walkInPieces(*file, pieces, findings);
+  if (!in_pieces) {
+    lines::LineReader& reader = input_file_.reader();
+    for (WalkState state = WalkState::PREAMBLE; state != WalkState::DONE;) {
+      state = step(reader, state, findings, lines::LineReader::NO_PAUSE, current_line_);
+    }
+  }
+  // The count of the last component, or of none.
+  counter_.print();
 }
 
 void PagedFile::report(std::string_view tag, std::string_view message) {

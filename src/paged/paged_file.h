@@ -101,14 +101,11 @@ class PagedFile {
   /// closes it, and reports every failure after tag.
   CommandOutcome readPagedFile(std::string_view tag, const Line& paged_file_name,
                                ComponentVisitor& visitor);
-  /// Walks the open input file by the paged-file reading rules, counting each component's
-  /// text lines; prints the no-components line when it finds no banner. A large regular
-  /// file whose text is only counted is walked in pieces (readComponentsInPieces).
+  /// Walks the open input file by the paged-file reading rules (paged/component_walk.h),
+  /// counting each component's text lines; prints the no-components line when it finds no
+  /// banner. A large regular file whose text is only counted is walked in pieces.
   void readComponents(const Line& paged_file_name, ComponentVisitor& visitor);
-  /// As readComponents, the file walked in pieces on workers and their findings taken in
-  /// order. False, having done nothing, when no worker can be had.
-  bool readComponentsInPieces(const platform::RegularFile& file, const Pieces& pieces,
-                              const Line& paged_file_name, ComponentVisitor& visitor);
+  class Findings;
   /// How large regular files are split among threads, decided when a command needs it.
   Pieces piecesForFiles() const { return pieces_ ? *pieces_ : Pieces::usual(); }
   /// Copies one component file into the open paged file with its header.

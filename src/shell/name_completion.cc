@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/include_file.h"
 #include "text/separator.h"
 
 namespace veskan {
@@ -17,7 +18,7 @@ bool holdsSeparator(std::string_view name) {
 }  // namespace
 
 Completion completeWord(std::string_view word, const FolderLister& list) {
-  if (word.starts_with('@')) word.remove_prefix(1);
+  if (word.starts_with(IncludeFile::REFERENCE_MARK)) word.remove_prefix(1);
   const std::size_t slash = word.rfind('/');
   const std::string folder(word.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
   const std::string_view part = word.substr(folder.size());

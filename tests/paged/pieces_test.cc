@@ -252,19 +252,17 @@ TEST_F(PiecesTest, ChecksumOfAnyBytes) {
 }
 
 // What the walk finds, as text, to compare walks.
-class EventLog {
+class EventLog final : public WalkListener {
  public:
-  WalkEventHandler handler() {
-    return [this](WalkEvents::Kind kind, std::int64_t lines, std::string_view name) {
-      // Lines counted in several stretches count as counted at once.
-      if (kind == WalkEvents::Kind::LINES) {
-        lines_ += lines;
-        return;
-      }
-      text_ += "lines " + std::to_string(lines_) + "\n";
-      lines_ = 0;
-      text_ += std::to_string(static_cast<int>(kind)) + " " + std::string(name) + "\n";
-    };
+  void found(WalkEvent kind, std::int64_t lines, std::string_view name) override {
+    // Lines counted in several stretches count as counted at once.
+    if (kind == WalkEvent::LINES) {
+      lines_ += lines;
+      return;
+    }
+    text_ += "lines " + std::to_string(lines_) + "\n";
+    lines_ = 0;
+    text_ += std::to_string(static_cast<int>(kind)) + " " + std::string(name) + "\n";
   }
   const std::string& text() const { return text_; }
 
@@ -284,7 +282,7 @@ std::string walkOfString(const std::string& bytes) {
   walkStretch(reader, stretch, lines::LineReader::NO_PAUSE, static_cast<std::size_t>(-1), line);
   for (std::size_t i = 0; i < stretch.events.size(); ++i) {
     const WalkEvents::Event& event = stretch.events[i];
-    log.handler()(event.kind, event.lines, stretch.events.name(event));
+    log.found(event.kind, event.lines, stretch.events.name(event));
   }
   return log.text();
 }
@@ -306,9 +304,9 @@ TEST_F(PiecesTest, AFileThatChangedSizeIsWalkedToItsRealEnd) {
     for (const std::size_t piece_size : {13UL, 50UL, 333UL}) {
       SCOPED_TRACE(testing::Message() << "size seen " << seen << ", pieces of " << piece_size);
       EventLog log;
-      walkInPieces(platform::RegularFile{fd.get(), seen},
-                   Pieces{.smallest_file = 0, .piece_size = piece_size, .threads = 3},
-                   log.handler());
+      EXPECT_TRUE(walkInPieces(platform::RegularFile{fd.get(), seen},
+                               Pieces{.smallest_file = 0, .piece_size = piece_size, .threads = 3},
+                               log));
       EXPECT_EQ(log.text(), expected);
       std::int16_t plain = 0;
       plain = lines::addToChecksum(plain, bytes, lines::Forms::PLAIN);
