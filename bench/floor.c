@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 // Large enough that the calls cost little against the copying, small enough to stay in cache.
-enum { BLOCK = 1 << 18, NAME_MAX_BYTES = 4096 };
+enum { BLOCK = 1 << 20, NAME_MAX_BYTES = 4096 };
 
 static char buffer[BLOCK + NAME_MAX_BYTES + 64];
 
