@@ -213,7 +213,8 @@ if header:
     out.append("")
     out.append(
         "User and system time of the same runs (hyperfine's means, over all rounds), on one "
-        f"processor and on all {cores}, and their ratio; the bound is {CPU_LIMIT}."
+        f"processor and on all {cores}, and their ratio; the bound is {CPU_LIMIT}. The one-core "
+        "figure of the start-up row includes taskset's own start, which the other lacks."
     )
     out.append("")
     out.append(f"| row | 1 core | all {cores} | ratio | within the bound |")
