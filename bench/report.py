@@ -4,6 +4,7 @@ report.py WORK CORES [BASE]: WORK holds json/ and memory.tsv; BASE names the rev
 build was timed as "today", if one was.
 """
 import json
+import os
 import re
 import pathlib
 import platform
@@ -14,17 +15,20 @@ work = pathlib.Path(sys.argv[1])
 cores = int(sys.argv[2])
 base = sys.argv[3] if len(sys.argv) > 3 else ""
 MEMORY_LIMIT_MIB = 16
+CPU_LIMIT = 1.3  # processor time on all cores over that on one
 
-# name: title, peer, target ratio (VESKAN's median over the peer's)
+# name: title, peer, target ratios (VESKAN's median over the peer's, over the floor's; None
+# where there is none)
 TARGETS = {
-    "page-many": ("page, 5,000 files (40 MB)", "tar cf", 0.5),
-    "page-big-new": ("page, one 200 MB file into a new file", "cat into a new file", 1.2),
-    "page-big": ("page, one 200 MB file over an old one", "cat over an old one", 1.2),
-    "unpage-flat": ("unpage, 5,000 files into one folder", "tar xf", 0.7),
-    "list-big": ("list, 200 MB", "wc -l", 0.5),
-    "list-many": ("list, 5,000 components (40 MB)", "tar tf", 0.3),
-    "check-big": ("check, 200 MB", "cksum", 0.4),
-    "startup": ("start-up, `veskan exit`", "today's `veskan exit`", 1.0),
+    "page-many-new": ("page, 5,000 files (40 MB) into a new file", "tar cf", 0.8, 1.5),
+    "page-many": ("page, 5,000 files (40 MB) over an old one", "tar cf", 0.8, 1.5),
+    "page-big-new": ("page, one 200 MB file into a new file", "cat", 1.15, None),
+    "page-big": ("page, one 200 MB file over an old one", "cat", 1.15, None),
+    "unpage-flat": ("unpage, 5,000 files into one folder", "tar xf", 0.95, None),
+    "list-big": ("list, 200 MB", "wc -l", 0.35, None),
+    "list-many": ("list, 5,000 components (40 MB)", "tar tf", 0.35, None),
+    "check-big": ("check, 200 MB", "cksum", 0.25, None),
+    "startup": ("start-up, `veskan exit`", "today's `veskan exit`", None, None),
 }
 
 
@@ -40,13 +44,31 @@ def load(name):
     return times
 
 
+def processor(name):
+    """Each command of a set, by its name, and its mean user and system time over all rounds."""
+    rounds = sorted((work / "json").glob(f"{name}.*.json"))
+    cpu = {}
+    for path in rounds:
+        for result in json.loads(path.read_text())["results"]:
+            cpu.setdefault(result["command"], []).append(result["user"] + result["system"])
+    return {command: statistics.mean(means) for command, means in cpu.items()}
+
+
+def cpu_ratio(name):
+    """Processor time of the set's run on all cores over that on one, or None."""
+    cpu = processor(f"scale-{name}")
+    one, every = cpu.get("1"), cpu.get(f"all {cores}")
+    return every / one if one and every else None
+
+
 def ms(seconds):
     return f"{seconds * 1000:.1f} ms" if seconds < 0.01 else f"{seconds * 1000:.0f} ms"
 
 
 def short(command):
     """The command as typed in the corpus folder, with veskan by its name alone."""
-    return re.sub(r"\S*/veskan\b", "veskan", command.replace(str(work) + "/", ""))
+    command = re.sub(r"\S*/veskan_floor\b", "veskan_floor", command.replace(str(work) + "/", ""))
+    return re.sub(r"\S*/veskan\b", "veskan", command)
 
 
 out = ["# Benchmarks", ""]
@@ -57,9 +79,19 @@ out.append(
     "that a change in the load of this shared virtual machine falls on all of them alike; "
     "a figure "
     "is the median of all runs of a command, and a ratio is VESKAN's median over the other's "
-    "(below 1: VESKAN is faster). Whole runs of this script differ by up to a fifth."
+    "(below 1: VESKAN is faster). Whole runs of this script differ by up to a fifth. "
+    "The floor (`bench/floor.c`) does only what any tool doing the job must do, in one "
+    "thread: it opens, reads in large blocks, writes and closes, and does nothing to the bytes "
+    "between; VESKAN below it draws on more than one core."
     + (f" \"Today\" is the release build of `{base}`, timed in the same run." if base else "")
 )
+if cores < (os.cpu_count() or cores):
+    out.append("")
+    out.append(
+        f"The run was held to {cores} of the machine's {os.cpu_count()} processors (taskset), "
+        "so that the others were left to other work; \"all\" below means those "
+        f"{cores}."
+    )
 load_file = work / "load.txt"
 if load_file.exists():
     start, end = (load_file.read_text().split() + ["?", "?"])[:2]
@@ -72,28 +104,61 @@ out.append("")
 
 out.append("## Targets")
 out.append("")
-out.append("| row | runs | VESKAN | peer | ratio | target | met |")
-out.append("|---|---:|---:|---:|---:|---:|---|")
+out.append(
+    "Each row: VESKAN's median, the peer's and the floor's, VESKAN's ratio to each with its "
+    f"target, and VESKAN's processor time (user and system) on all {cores} cores over that on "
+    f"one (from the scaling runs below, means of hyperfine's figures), which should be at most "
+    f"{CPU_LIMIT}. \"Met\" names the targets missed."
+)
+out.append("")
+out.append(
+    "| row | runs | VESKAN | peer | ratio | target | floor | over floor | target "
+    "| processor time, all / 1 core | met |"
+)
+out.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
 details = []
-for name, (title, peer, target) in TARGETS.items():
+
+
+def within(ratio, target):
+    return target is None or ratio is None or ratio <= target
+
+
+for name, (title, peer, target, floor_target) in TARGETS.items():
     times = load(name)
     if times is None or len(times) < 2:
         continue
-    (ours_command, ours), (peer_command, theirs) = list(times.items())[:2]
+    commands = list(times.items())
+    (ours_command, ours), (peer_command, theirs) = commands[:2]
     ratio = statistics.median(ours) / statistics.median(theirs)
+    floor_ms = floor_ratio = None
+    if len(commands) > 2:
+        floor_command, low = commands[2]
+        floor_ms = statistics.median(low)
+        floor_ratio = statistics.median(ours) / floor_ms
+    cpu = cpu_ratio(name)
+    missed = [
+        what for what, value, limit in
+        [("peer", ratio, target), ("floor", floor_ratio, floor_target), ("processor", cpu, CPU_LIMIT)]
+        if not within(value, limit)
+    ]
     out.append(
         f"| {title} vs {peer} | {min(len(ours), len(theirs))} | {ms(statistics.median(ours))} "
-        f"| {ms(statistics.median(theirs))} | {ratio:.2f} | ≤ {target} "
-        f"| {'yes' if ratio <= target else 'no'} |"
+        f"| {ms(statistics.median(theirs))} | {ratio:.2f} | {f'≤ {target}' if target else '—'} "
+        f"| {ms(floor_ms) if floor_ms else '—'} | {f'{floor_ratio:.2f}' if floor_ratio else '—'} "
+        f"| {f'≤ {floor_target}' if floor_target else '—'} | {f'{cpu:.2f}' if cpu else '—'} "
+        f"| {'no: ' + ', '.join(missed) if missed else 'yes'} |"
     )
-    details.append(f"- {title}: `{short(ours_command)}` against `{short(peer_command)}`")
+    detail = f"- {title}: `{short(ours_command)}` against `{short(peer_command)}`"
+    if floor_ms:
+        detail += f" and `{short(floor_command)}`"
+    details.append(detail)
 
 
 def scaling():
     """The scaling table and the two-core target: rows, and the lines of the target table."""
     table, two_core = [], []
     header = None
-    for name, (title, _, _) in TARGETS.items():
+    for name, (title, *_) in TARGETS.items():
         times = load(f"scale-{name}")
         if times is None:
             continue
@@ -143,6 +208,25 @@ if header:
     out.append("| row | " + " | ".join(labels) + " |")
     out.append("|---|" + "---:|" * len(header))
     out.extend(table)
+    out.append("")
+    out.append("## Processor time")
+    out.append("")
+    out.append(
+        "User and system time of the same runs (hyperfine's means, over all rounds), on one "
+        f"processor and on all {cores}, and their ratio; the bound is {CPU_LIMIT}. The one-core "
+        "figure of the start-up row includes taskset's own start, which the other lacks."
+    )
+    out.append("")
+    out.append(f"| row | 1 core | all {cores} | ratio | within the bound |")
+    out.append("|---|---:|---:|---:|---|")
+    for name, (title, *_) in TARGETS.items():
+        cpu = processor(f"scale-{name}")
+        one, every = cpu.get("1"), cpu.get(f"all {cores}")
+        if one and every:
+            out.append(
+                f"| {title} | {ms(one)} | {ms(every)} | {every / one:.2f} "
+                f"| {'yes' if every / one <= CPU_LIMIT else 'no'} |"
+            )
     out.append("")
 
 SIZES = [

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs VESKAN and its peers side by side on a generated corpus and writes the tables to
-# docs/benchmarks.md: the targets (each VESKAN row against its peer), VESKAN under taskset on
-# 1, 2, 4, 8 and all cores, cost against input size, and peak memory. Needs hyperfine,
-# GNU time (/usr/bin/time) and taskset; uses the release build.
+# Runs VESKAN, its peers and the floor (bench/floor.c: only the system calls any tool must
+# make) side by side on a generated corpus and writes the tables to docs/benchmarks.md: the
+# targets (each VESKAN row against its peer and the floor, and its processor time against its
+# one-core figure), VESKAN under taskset on 1, 2, 4, 8 and all cores, cost against input size,
+# and peak memory. Needs hyperfine, GNU time (/usr/bin/time), taskset and a C compiler (cc);
+# uses the release build.
 #
 #   bench/run.sh                     everything, about 10 minutes on 15 cores
 #   BENCH_BASE=REV bench/run.sh      also the release build of git revision REV ("today"):
@@ -22,9 +24,9 @@ size_runs=${BENCH_SIZE_RUNS:-5}
 if [[ -n ${BENCH_QUICK:-} ]]; then rounds=2 runs=2 scale_runs=2 size_runs=2; fi
 base_rev=${BENCH_BASE:-}
 
-for tool in hyperfine /usr/bin/time taskset; do
+for tool in hyperfine /usr/bin/time taskset cc; do
   command -v "$tool" >/dev/null || {
-    echo "bench/run.sh needs $tool (apt-get install hyperfine time util-linux)" >&2
+    echo "bench/run.sh needs $tool (apt-get install hyperfine time util-linux gcc)" >&2
     exit 1
   }
 done
@@ -33,6 +35,8 @@ started=$SECONDS
 (cd "$root" && cmake --workflow --preset release >/dev/null && cmake --build build/release --target veskan_corpus >/dev/null)
 veskan=$root/build/release/src/veskan
 corpus=$root/build/release/bench/veskan_corpus
+floor=$root/build/release/bench/veskan_floor
+cc -O2 -o "$floor" "$root/bench/floor.c"
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
@@ -79,8 +83,8 @@ for name in many half flat flat500 flat1000 flat2500; do
   tar cf "$name.tar" -T "$name.list"
 done
 for name in big big-half big50 big25; do "$veskan" page "$name.txt" "$name.pag" >/dev/null; done
-"$veskan" page big.txt out.pag >/dev/null
-cat big.txt >out.cat
+echo big.txt >big.list
+"$floor" pack flat.list flat.fpk  # the floor's own paged file, with the sizes, for its unpage
 
 # Each set of commands is timed in rounds, one round after the other, every command once
 # per round in turn, so that a change in the load of this shared machine falls on all of
@@ -98,16 +102,21 @@ bench() {  # name, runs per round, then hyperfine's arguments
 
 fresh='rm -rf x && mkdir -p x/flat x/flat500 x/flat1000 x/flat2500'
 
-# The rows of the targets, each VESKAN command with {V} for the program, and its peer.
-# name | prepare | veskan | peer
+# The rows of the targets, each VESKAN command with {V} for the program, its peer and the
+# floor. The rows "new" start every run of each of the three without its output file, as a
+# tool that could not write over one would be timed; the others write over the file of the
+# run before, which all three empty first.
+# name | prepare | veskan | peer | floor
+new_page='rm -f out.pag out.tar out.cat floor.out'
 rows=(
-  "page-many||{V} page @many.inc out.pag|tar cf out.tar -T many.list"
-  "page-big-new|rm -f out.pag out.cat|{V} page big.txt out.pag|cat big.txt > out.cat"
-  "page-big||{V} page big.txt out.pag|cat big.txt > out.cat"
-  "unpage-flat|$fresh|cd x && {V} unpage ../flat.pag|cd x && tar xf ../flat.tar"
-  "list-big||{V} list big.pag|wc -l big.pag"
-  "list-many||{V} list many.pag|tar tf many.tar"
-  "check-big||{V} check big.txt|cksum big.txt"
+  "page-many-new|$new_page|{V} page @many.inc out.pag|tar cf out.tar -T many.list|$floor page many.list floor.out"
+  "page-many||{V} page @many.inc out.pag|tar cf out.tar -T many.list|$floor page many.list floor.out"
+  "page-big-new|$new_page|{V} page big.txt out.pag|cat big.txt > out.cat|$floor page big.list floor.out"
+  "page-big||{V} page big.txt out.pag|cat big.txt > out.cat|$floor page big.list floor.out"
+  "unpage-flat|$fresh|cd x && {V} unpage ../flat.pag|cd x && tar xf ../flat.tar|cd x && $floor unpage ../flat.fpk"
+  "list-big||{V} list big.pag|wc -l big.pag|$floor read big.pag"
+  "list-many||{V} list many.pag|tar tf many.tar|$floor read many.pag"
+  "check-big||{V} check big.txt|cksum big.txt|$floor read big.txt"
 )
 with() {  # template, program: the command
   local template=$1
@@ -119,9 +128,9 @@ prepare_args() {  # prepare or nothing
 
 echo "targets" >&2
 for row in "${rows[@]}"; do
-  IFS='|' read -r name prepare ours peer <<<"$row"
+  IFS='|' read -r name prepare ours peer low <<<"$row"
   mapfile -d '' extra < <(prepare_args "$prepare")
-  bench "$name" "$runs" "${extra[@]}" "$(with "$ours" "$veskan")" "$peer"
+  bench "$name" "$runs" "${extra[@]}" "$(with "$ours" "$veskan")" "$peer" "$low"
 done
 if [[ -n $base ]]; then
   bench startup $((runs * 10)) -N "$veskan exit" "$base exit"
@@ -130,15 +139,16 @@ else
 fi
 
 # The same VESKAN rows on the first 1, 2, 4, 8 and all of the processors this script may
-# use, and today's build on one.
+# use, and today's build on one; report.py also sets the processor time on all of them
+# against that on one.
 mapfile -t cpus < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)), sep="\n")')
 on() {  # count: a taskset prefix for the first count processors
   local IFS=,
   echo "taskset -c ${cpus[*]:0:$1}"
 }
 echo "scaling" >&2
-for row in "${rows[@]}" "startup||{V} exit|"; do
-  IFS='|' read -r name prepare ours peer <<<"$row"
+for row in "${rows[@]}" "startup||{V} exit||"; do
+  IFS='|' read -r name prepare ours _ _ <<<"$row"
   mapfile -d '' extra < <(prepare_args "$prepare")
   [[ $name != startup ]] || extra=(-N)  # too short to time through a shell
   commands=()
