@@ -31,9 +31,9 @@ struct SummedPiece {
 
 // Adds the file's bytes from offset to end, read here, to sum; returns the offset where
 // the bytes ended (end, or the file's end before it).
-std::uint64_t addBytes(int fd, std::uint64_t offset, std::uint64_t end, char* buffer,
-                       std::int16_t& sum) {
-  platform::PositionedSource source(fd, offset, READ_STEP, true);
+std::uint64_t addBytes(const platform::RegularFile& file, std::uint64_t offset, std::uint64_t end,
+                       char* buffer, std::int16_t& sum) {
+  platform::PositionedSource source(file, offset, READ_STEP, true);
   while (offset < end) {
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(READ_STEP, end - offset));
     const std::size_t filled = source.readSome(buffer, wanted);
@@ -46,7 +46,8 @@ std::uint64_t addBytes(int fd, std::uint64_t offset, std::uint64_t end, char* bu
 
 }  // namespace
 
-std::optional<std::int16_t> sumInPieces(int fd, std::uint64_t size, const Pieces& pieces) {
+std::optional<std::int16_t> sumInPieces(const platform::RegularFile& file, const Pieces& pieces) {
+  const std::uint64_t size = file.size;
   const std::size_t count = pieces.count(size);
   // Made before the jobs, so that they outlive every job that uses them.
   std::vector<SummedPiece> slots;
@@ -81,7 +82,7 @@ std::optional<std::int16_t> sumInPieces(int fd, std::uint64_t size, const Pieces
       while (offset < end && !jobs.unwanted().load(std::memory_order_relaxed)) {
         const auto wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(READ_STEP, end - offset));
-        const std::size_t filled = platform::readAt(fd, buffer, wanted, offset);
+        const std::size_t filled = file.readAt(buffer, wanted, offset);
         const std::optional<std::uint8_t> part =
             lines::checksumShift(std::string_view(buffer, filled));
         simple = simple && part.has_value();
@@ -113,7 +114,7 @@ std::optional<std::int16_t> sumInPieces(int fd, std::uint64_t size, const Pieces
         // A code that is not simple makes the sum depend on every step: the piece is read again
         // here and added character by character, as far as the worker found bytes.
         const std::uint64_t begin = piece * pieces.piece_size;
-        if (addBytes(fd, begin, slot.end, own_buffer, sum) < slot.end) return sum;
+        if (addBytes(file, begin, slot.end, own_buffer, sum) < slot.end) return sum;
       }
       // A read that comes back short meets the file's end, as reading in order would there.
       if (slot.short_read) return sum;
@@ -121,7 +122,7 @@ std::optional<std::int16_t> sumInPieces(int fd, std::uint64_t size, const Pieces
     }
   }
   // A file that has grown since it was opened: the rest, in order, to its end.
-  addBytes(fd, size, lines::LineReader::NO_PAUSE, own_buffer, sum);
+  addBytes(file, size, lines::LineReader::NO_PAUSE, own_buffer, sum);
   return sum;
 }
 

@@ -5,15 +5,16 @@
 #include <optional>
 
 #include "files/pieces.h"
+#include "platform/positioned_read.h"
 
 namespace veskan {
 
-/// The checksum of every character of the regular file open on fd, as summing its lines in
-/// order gives it (lines::addToChecksum); size is its size when it was opened. The pieces
+/// The checksum of every character of the regular file, as summing its lines in order gives
+/// it (lines::addToChecksum); file.size is its size when it was opened. The pieces
 /// up to that size are read and summed by workers; a piece that comes back short is where
 /// the file ends, and a file that has grown is read on to its end on this thread. None,
 /// having read nothing, when no worker or no memory for the pieces can be had: the caller
 /// then sums the file in order.
-std::optional<std::int16_t> sumInPieces(int fd, std::uint64_t size, const Pieces& pieces);
+std::optional<std::int16_t> sumInPieces(const platform::RegularFile& file, const Pieces& pieces);
 
 }  // namespace veskan

@@ -33,7 +33,7 @@ class TextInput {
   bool isOpen() const { return file_.isOpen(); }
   /// The open file, when it is a regular file; none when it is anything else or not open.
   std::optional<platform::RegularFile> regularFile() const {
-    return isOpen() ? platform::regularFile(file_.fd()) : std::nullopt;
+    return isOpen() ? file_system_.regularFile(file_) : std::nullopt;
   }
   /// The next line or piece of a line. StatusError when not open, EndError at the end.
   void read(Line& line) {

@@ -24,7 +24,7 @@ CommandOutcome PagedFile::computeChecksum(int word_count, const LineList& words)
     const std::optional<platform::RegularFile> file = input_file_.regularFile();
     const Pieces pieces = piecesForFiles();
     std::optional<std::int16_t> sum;
-    if (file && pieces.split(file->size)) sum = sumInPieces(file->fd, file->size, pieces);
+    if (file && pieces.split(file->size)) sum = sumInPieces(*file, pieces);
     if (!sum) sum = input_file_.sumCharacters(current_line_);
     input_file_.close();
     console_.writeLine(

@@ -31,14 +31,14 @@ constexpr std::size_t HEAD_STEP = tuning::pick<std::size_t>(4096, 7);
 // line with characters, whose last character stands right before it or before one dropped
 // byte. A reader there stands at a mark once it has read that line, without looking ahead,
 // so the walk before the piece pauses exactly there. None when the piece holds no such place.
-std::optional<std::uint64_t> walkStartIn(int fd, std::uint64_t begin, std::uint64_t end,
-                                         char* buffer) {
+std::optional<std::uint64_t> walkStartIn(const platform::RegularFile& file, std::uint64_t begin,
+                                         std::uint64_t end, char* buffer) {
   auto ordinary = [](char c) { return !lines::isSpecialByte(c); };
   constexpr std::uint64_t LOOK_BACK = 2;
   for (std::uint64_t at = begin; at < end;) {
     const std::uint64_t from = std::max(begin, at >= LOOK_BACK ? at - LOOK_BACK : 0);
     const std::uint64_t wanted = std::min(end, at + HEAD_STEP) - from;
-    const std::size_t got = platform::readAt(fd, buffer, static_cast<std::size_t>(wanted), from);
+    const std::size_t got = file.readAt(buffer, static_cast<std::size_t>(wanted), from);
     const std::uint64_t to = from + got;
     for (std::uint64_t i = at; i < to; ++i) {
       const char* const here = buffer + (i - from);
@@ -131,7 +131,7 @@ class PieceJoin {
       stretch_.place = place;
       stretch_.events_at_place = 0;
       stretch_.events.clear();
-      platform::PositionedSource source(file_.fd, place.mark.offset, InputFile::READ_BUFFER_SIZE,
+      platform::PositionedSource source(file_, place.mark.offset, InputFile::READ_BUFFER_SIZE,
                                         true);
       if (pause_at != lines::LineReader::NO_PAUSE) source.setSoftEnd(pause_at);
       try {
@@ -278,8 +278,7 @@ bool walkInPieces(const platform::RegularFile& file, const Pieces& pieces, WalkL
         if (piece == 0) {
           walk.stretch.place = WalkPlace{};
         } else {
-          const std::optional<std::uint64_t> start =
-              walkStartIn(file.fd, begin, end, own.head.get());
+          const std::optional<std::uint64_t> start = walkStartIn(file, begin, end, own.head.get());
           if (!start) return;
           walk.stretch.place = {{*start, lines::LineReader::Previous::A_LINE_FEED},
                                 WalkState::TEXT};
@@ -290,9 +289,9 @@ bool walkInPieces(const platform::RegularFile& file, const Pieces& pieces, WalkL
         std::uint64_t pause_at = lines::LineReader::NO_PAUSE;
         if (piece + 1 < count) {
           const std::uint64_t next_end = std::min(file.size, end + pieces.piece_size);
-          pause_at = walkStartIn(file.fd, end, next_end, own.head.get()).value_or(next_end);
+          pause_at = walkStartIn(file, end, next_end, own.head.get()).value_or(next_end);
         }
-        platform::PositionedSource source(file.fd, walk.stretch.place.mark.offset, WORKER_BUFFER,
+        platform::PositionedSource source(file, walk.stretch.place.mark.offset, WORKER_BUFFER,
                                           false);
         if (pause_at != lines::LineReader::NO_PAUSE) source.setSoftEnd(pause_at);
         source.giveUpWhen(jobs.unwanted());

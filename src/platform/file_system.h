@@ -3,18 +3,20 @@
 // in any way cannot be created. Files are compared by identity (device and inode), so links
 // and other spellings of a name count as the same file.
 //
-// The opens and the writes of output files go through virtual calls, so that a test can
-// make the k-th of them fail on cue.
+// The opens, the writes of output files and the reads of files in pieces go through virtual calls,
+// so that a test can make the k-th of them fail on cue.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/descriptor.h"
+#include "platform/positioned_read.h"
 
 namespace veskan::platform {
 
@@ -84,6 +86,17 @@ class FileSystem {
   /// beside the main thread (then with interruptible false).
   virtual WriteEnd write(const OpenFile& file, std::string_view bytes, bool interruptible) {
     return writeFrom(file.fd(), bytes, interruptible);
+  }
+  /// Reads a regular file it opened at a place, as platform::readAt does. May run on a
+  /// worker beside the main thread.
+  virtual std::size_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
+    return platform::readAt(fd, buffer, size, offset);
+  }
+  /// The file open on file when it is a regular file, read through this file system.
+  std::optional<RegularFile> regularFile(const OpenFile& file) {
+    std::optional<RegularFile> regular = platform::regularFile(file.fd());
+    if (regular) regular->file_system = this;
+    return regular;
   }
 
  protected:

@@ -12,10 +12,17 @@
 
 namespace veskan::platform {
 
+class FileSystem;
+
 /// An open regular file: its descriptor, and its size when it was looked at.
 struct RegularFile {
   int fd = -1;
   std::uint64_t size = 0;
+  /// The file system that opened it, whose reads it goes through; none: the system's own.
+  FileSystem* file_system = nullptr;
+
+  /// As readAt below, through the file system.
+  std::size_t readAt(char* buffer, std::size_t size, std::uint64_t offset) const;
 };
 
 /// The file open on fd when it is a regular file; none for anything else (a pipe, a FIFO,
@@ -37,8 +44,9 @@ class PositionedSource final : public lines::ByteSource {
   /// With notice_signals (the main thread), a noted signal ends a read with Interrupted. Reads
   /// go up to each multiple of grain and stop there, so that a failing part of the file
   /// fails the same read that reading the file from its start in steps of grain would.
-  PositionedSource(int fd, std::uint64_t offset, std::size_t grain, bool notice_signals)
-      : fd_(fd), offset_(offset), grain_(grain), notice_signals_(notice_signals) {}
+  PositionedSource(const RegularFile& file, std::uint64_t offset, std::size_t grain,
+                   bool notice_signals)
+      : file_(file), offset_(offset), grain_(grain), notice_signals_(notice_signals) {}
   std::size_t readSome(char* buffer, std::size_t capacity) override;
 
   /// Reads before soft_end go no further than it, and reads beyond it are small: a reader
@@ -48,7 +56,7 @@ class PositionedSource final : public lines::ByteSource {
   void giveUpWhen(const std::atomic<bool>& unwanted) { unwanted_ = &unwanted; }
 
  private:
-  int fd_;
+  RegularFile file_;
   std::uint64_t offset_;
   std::size_t grain_;
   bool notice_signals_;

@@ -17,6 +17,7 @@
 #include "lines/character_sum.h"
 #include "paged/component_walk.h"
 #include "paged/paged_file.h"
+#include "support/failing_file_system.h"
 #include "support/string_source.h"
 
 namespace veskan {
@@ -134,12 +135,15 @@ class PiecesTest : public FileFixture {
   };
 
   // list, include and check of the file "p.pag", its pieces as given.
-  Result run(const Pieces& pieces) {
+  Result run(const Pieces& pieces) { return run(pieces, file_system_, file_system_); }
+  // The same, list and include through one file system and check through another.
+  Result run(const Pieces& pieces, platform::FileSystem& file_system,
+             platform::FileSystem& checking_file_system) {
     setInput("");
     std::filesystem::remove(path("p.inc"));
-    InputFile input(file_system_);
-    OutputFile output(file_system_, console());
-    IncludeFile include(file_system_, console());
+    InputFile input(file_system);
+    OutputFile output(file_system, console());
+    IncludeFile include(file_system, console());
     PagedFile paged(console(), input, output, include, pieces);
     const LineList args = wordList({path("p.pag"), path("p.inc")});
     Result result;
@@ -148,10 +152,12 @@ class PiecesTest : public FileFixture {
     result.console = consoleOutput();
     result.include_file = read("p.inc");
     setInput("");
-    PagedFile checking(console(), input, output, include, pieces);
+    InputFile checked_input(checking_file_system);
+    PagedFile checking(console(), checked_input, output, include, pieces);
     result.checked = checking.computeChecksum(2, args);
     result.check = consoleOutput();
     EXPECT_FALSE(input.isOpen());
+    EXPECT_FALSE(checked_input.isOpen());
     EXPECT_FALSE(output.isOpen());
     return result;
   }
@@ -310,11 +316,59 @@ TEST_F(PiecesTest, AFileThatChangedSizeIsWalkedToItsRealEnd) {
       EXPECT_EQ(log.text(), expected);
       std::int16_t plain = 0;
       plain = lines::addToChecksum(plain, bytes, lines::Forms::PLAIN);
-      EXPECT_EQ(sumInPieces(fd.get(), seen,
+      EXPECT_EQ(sumInPieces(platform::RegularFile{fd.get(), seen},
                             Pieces{.smallest_file = 0, .piece_size = piece_size, .threads = 3}),
                 plain);
     }
   }
+}
+
+// Whether shown is whole, or the whole's lines up to some line and then tag, which may end
+// a line that was begun.
+bool wholeOrReported(const std::string& shown, const std::string& whole, const std::string& tag) {
+  if (shown == whole) return true;
+  if (!shown.ends_with(tag)) return false;
+  const std::string before = shown.substr(0, shown.size() - tag.size());
+  return whole.starts_with(before.substr(0, before.rfind('\n') + 1));
+}
+
+// A read that fails, on a worker or on the main thread, never gives a wrong result: the
+// command gives what it gives without the failure (the main thread read the bytes again),
+// or what it had found up to there and its report.
+TEST_F(PiecesTest, AFailedReadOfAPieceIsReportedOrReadAgain) {
+  std::string bytes;
+  for (int c = 0; c < 60; ++c) {
+    bytes += "--::::::::::\r\n--c" + std::to_string(c) + "\r\n--::::::::::\r\n";
+    for (int l = 0; l < c % 9; ++l) bytes += "text line " + std::to_string(l) + "\r\n";
+  }
+  write("p.pag", bytes);
+  const Pieces pieces{.smallest_file = 0, .piece_size = 97, .threads = 3};
+  const Result whole = run(pieces);
+  // list and include show the same lines, one after the other.
+  const std::string listing = whole.console.substr(0, whole.console.size() / 2);
+  ASSERT_EQ(whole.console, listing + listing);
+  const std::string list_report = " LIST: Unexpected Error\n";
+  int reported = 0;
+  for (std::uint64_t failing = 0; failing < 100; ++failing) {
+    SCOPED_TRACE(testing::Message() << "read " << failing << " fails");
+    test::FailingFileSystem file_system({.failing_read = failing});
+    test::FailingFileSystem checking_file_system({.failing_read = failing});
+    const Result result = run(pieces, file_system, checking_file_system);
+    const std::size_t list_end = result.list == CommandOutcome::DONE
+                                     ? listing.size()
+                                     : result.console.find(list_report) + list_report.size();
+    const std::string list_shown = result.console.substr(0, list_end);
+    EXPECT_TRUE(wholeOrReported(list_shown, listing, list_report)) << list_shown;
+    EXPECT_TRUE(
+        wholeOrReported(result.console.substr(list_end), listing, " INCLUDE: Unexpected Error\n"))
+        << result.console;
+    EXPECT_TRUE(wholeOrReported(result.check, whole.check, " CHECK: Unexpected Error\n"))
+        << result.check;
+    reported += (result.list == CommandOutcome::FAILED) +
+                (result.include == CommandOutcome::FAILED) +
+                (result.checked == CommandOutcome::FAILED);
+  }
+  EXPECT_GT(reported, 0) << "no failed read was reported";
 }
 
 }  // namespace

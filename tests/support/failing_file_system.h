@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
 #include "platform/file_system.h"
 
 namespace veskan::test {
@@ -18,13 +19,16 @@ class FailingFileSystem : public platform::FileSystem {
 
   /// The write numbered failing_write (from 0) fails with write_error before writing any
   /// byte; so does every one after it when sticky, as on a full disk. The open numbered
-  /// failing_open fails with open_error.
+  /// failing_open fails with open_error, and the read of a file in pieces numbered
+  /// failing_read with read_error.
   struct Plan {
     std::uint64_t failing_write = NEVER;
     int write_error = ENOSPC;
     bool sticky = true;
     std::uint64_t failing_open = NEVER;
     int open_error = EMFILE;
+    std::uint64_t failing_read = NEVER;
+    int read_error = EIO;
   };
 
   explicit FailingFileSystem(Plan plan) : plan_(plan) {}
@@ -36,6 +40,11 @@ class FailingFileSystem : public platform::FileSystem {
       return {0, plan_.write_error};
     }
     return FileSystem::write(file, bytes, interruptible);
+  }
+
+  std::size_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) override {
+    if (reads_++ == plan_.failing_read) throw platform::DeviceError(plan_.read_error);
+    return FileSystem::readAt(fd, buffer, size, offset);
   }
 
   std::uint64_t writes() const { return writes_; }
@@ -52,6 +61,7 @@ class FailingFileSystem : public platform::FileSystem {
  private:
   Plan plan_;
   std::atomic<std::uint64_t> writes_{0};
+  std::atomic<std::uint64_t> reads_{0};
   std::uint64_t opens_ = 0;
 };
 
