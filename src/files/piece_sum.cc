@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "files/positioned_source.h"
 #include "general/tuning.h"
 #include "lines/character_sum.h"
 #include "lines/checksum_rules.h"
 #include "lines/line_reader.h"
 #include "platform/jobs.h"
-#include "platform/positioned_read.h"
 
 namespace veskan {
 namespace {
@@ -33,7 +33,7 @@ struct SummedPiece {
 // the bytes ended (end, or the file's end before it).
 std::uint64_t addBytes(const platform::RegularFile& file, std::uint64_t offset, std::uint64_t end,
                        char* buffer, std::int16_t& sum) {
-  platform::PositionedSource source(file, offset, READ_STEP, true);
+  PositionedSource source(file, offset, READ_STEP, true);
   while (offset < end) {
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(READ_STEP, end - offset));
     const std::size_t filled = source.readSome(buffer, wanted);

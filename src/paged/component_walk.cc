@@ -131,8 +131,7 @@ class PieceJoin {
       stretch_.place = place;
       stretch_.events_at_place = 0;
       stretch_.events.clear();
-      platform::PositionedSource source(file_, place.mark.offset, InputFile::READ_BUFFER_SIZE,
-                                        true);
+      PositionedSource source(file_, place.mark.offset, InputFile::READ_BUFFER_SIZE, true);
       if (pause_at != lines::LineReader::NO_PAUSE) source.setSoftEnd(pause_at);
       try {
         reader_.start(source, place.mark);
@@ -291,8 +290,7 @@ bool walkInPieces(const platform::RegularFile& file, const Pieces& pieces, WalkL
           const std::uint64_t next_end = std::min(file.size, end + pieces.piece_size);
           pause_at = walkStartIn(file, end, next_end, own.head.get()).value_or(next_end);
         }
-        platform::PositionedSource source(file, walk.stretch.place.mark.offset, WORKER_BUFFER,
-                                          false);
+        PositionedSource source(file, walk.stretch.place.mark.offset, WORKER_BUFFER, false);
         if (pause_at != lines::LineReader::NO_PAUSE) source.setSoftEnd(pause_at);
         source.giveUpWhen(jobs.unwanted());
         own.reader.start(source, walk.stretch.place.mark);

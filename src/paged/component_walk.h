@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "files/pieces.h"
+#include "files/positioned_source.h"
 #include "lines/byte_source.h"
 #include "lines/line_reader.h"
-#include "platform/positioned_read.h"
 #include "text/line.h"
 
 namespace veskan {

@@ -2,12 +2,10 @@
 // once, each its own pieces, without sharing a file position.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
-#include "lines/byte_source.h"
 #include "platform/failure.h"
 
 namespace veskan::platform {
@@ -32,36 +30,5 @@ std::optional<RegularFile> regularFile(int fd);
 /// Reads up to size bytes at offset, fewer only at the end of the file; a failure is a
 /// DeviceError. Never reads the signal note, so workers may call it.
 std::size_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t offset);
-
-/// A read given up because its bytes are no longer wanted.
-struct ReadGivenUp : Failure {
-  ReadGivenUp() : Failure("read given up") {}
-};
-
-/// The bytes of a regular file from an offset on, to its end as it is when they are read.
-class PositionedSource final : public lines::ByteSource {
- public:
-  /// With notice_signals (the main thread), a noted signal ends a read with Interrupted. Reads
-  /// go up to each multiple of grain and stop there, so that a failing part of the file
-  /// fails the same read that reading the file from its start in steps of grain would.
-  PositionedSource(const RegularFile& file, std::uint64_t offset, std::size_t grain,
-                   bool notice_signals)
-      : file_(file), offset_(offset), grain_(grain), notice_signals_(notice_signals) {}
-  std::size_t readSome(char* buffer, std::size_t capacity) override;
-
-  /// Reads before soft_end go no further than it, and reads beyond it are small: a reader
-  /// that is to stop there reads little more than it needs.
-  void setSoftEnd(std::uint64_t soft_end) { soft_end_ = soft_end; }
-  /// Every read after unwanted has turned true is given up with ReadGivenUp.
-  void giveUpWhen(const std::atomic<bool>& unwanted) { unwanted_ = &unwanted; }
-
- private:
-  RegularFile file_;
-  std::uint64_t offset_;
-  std::size_t grain_;
-  bool notice_signals_;
-  std::optional<std::uint64_t> soft_end_;
-  const std::atomic<bool>* unwanted_ = nullptr;
-};
 
 }  // namespace veskan::platform
