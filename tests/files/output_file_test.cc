@@ -6,6 +6,7 @@
 #include "files/input_file.h"
 #include "general/failures.h"
 #include "platform/failure.h"
+#include "support/console_pipe.h"
 
 namespace veskan {
 namespace {
@@ -135,16 +136,12 @@ namespace veskan {
 namespace {
 
 TEST(OutputFileOrderTest, StandardOutputAsTheOutputFileKeepsTheOrderOfAllBytes) {
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  platform::Descriptor read_end(pipe_fds[0]);
-  platform::Descriptor write_end(pipe_fds[1]);
-  platform::Descriptor no_input(::open("/dev/null", O_RDONLY));
+  test::ConsolePipe pipe;
   {
-    platform::Console console(no_input.get(), write_end.get());
+    platform::Console console(pipe.input(), pipe.output());
     platform::FileSystem file_system;
     OutputFile output(file_system, console);
-    output.open("/proc/self/fd/" + std::to_string(write_end.get()));
+    output.open("/proc/self/fd/" + std::to_string(pipe.output()));
     output.write("header");
     console.write(" Adding ");
     output.write("text");
@@ -152,12 +149,7 @@ TEST(OutputFileOrderTest, StandardOutputAsTheOutputFileKeepsTheOrderOfAllBytes) 
     output.close();
     console.flush();
   }
-  write_end.close();
-  char bytes[256];
-  const ssize_t n = ::read(read_end.get(), bytes, sizeof bytes);
-  ASSERT_GT(n, 0);
-  EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(n)),
-            "header\r\n Adding text\r\n -- 1 Lines\n");
+  EXPECT_EQ(pipe.drain(), "header\r\n Adding text\r\n -- 1 Lines\n");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "files/file_fixture.h"
 #include "files/output_file.h"
 #include "platform/failure.h"
+#include "support/console_pipe.h"
 #include "support/failing_file_system.h"
 
 namespace veskan {
@@ -101,13 +102,9 @@ std::pair<std::string, std::string> writeComponents(platform::FileSystem& file_s
                                                     const std::string& name,
                                                     OutputFile::Writing writing,
                                                     std::uint64_t limit) {
-  int pipe_fds[2];
-  EXPECT_EQ(::pipe(pipe_fds), 0);
-  platform::Descriptor read_end(pipe_fds[0]);
-  platform::Descriptor write_end(pipe_fds[1]);
-  platform::Descriptor no_input(::open("/dev/null", O_RDONLY));
+  test::ConsolePipe pipe;
   {
-    platform::Console console(no_input.get(), write_end.get());
+    platform::Console console(pipe.input(), pipe.output());
     OutputFile output(file_system, console, writing);
     output.open(name);
     const FileSizeLimit limited(limit);
@@ -130,14 +127,8 @@ std::pair<std::string, std::string> writeComponents(platform::FileSystem& file_s
       console.write(" at close");
     }
   }
-  write_end.close();
-  std::string shown;
-  char bytes[4096];
-  for (ssize_t n; (n = ::read(read_end.get(), bytes, sizeof bytes)) > 0;) {
-    shown.append(bytes, static_cast<std::size_t>(n));
-  }
   std::ifstream in(name, std::ios::binary);
-  return {shown, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
+  return {pipe.drain(), {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
 }
 
 using OutputFileBesideTest = FileFixture;
