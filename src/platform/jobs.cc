@@ -14,8 +14,20 @@
 namespace veskan::platform {
 namespace {
 
-// Room for the deepest job and for the sanitizers' own use of the stack.
+// Room for the deepest job. The sanitizers want far more: the thread sanitizer's state of
+// each thread is thread-local, and the thread library puts that at the top of the stack.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define VESKAN_SANITIZED_STACKS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define VESKAN_SANITIZED_STACKS 1
+#endif
+#endif
+#if defined(VESKAN_SANITIZED_STACKS)
+constexpr std::size_t STACK_SIZE = std::size_t{8} << 20;
+#else
 constexpr std::size_t STACK_SIZE = std::size_t{512} << 10;
+#endif
 
 }  // namespace
 
