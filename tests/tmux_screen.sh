@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # session and work come from the sourcing script
 # A tmux session for the terminal scripts that source this file; they set session to its
 # name and work to their folder first. Each session has a tmux server of its own, so that
 # ending it ends nothing of anyone else's.
