@@ -9,7 +9,7 @@ script=$1
 veskan=$2
 work=$(mktemp -d)
 session=veskan-complete-$$
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap end_session EXIT
 cd "$work"
 printf 'a.txt\n' >more.inc
 printf 'x\n' >a.txt
@@ -35,7 +35,7 @@ complete_as() {
   done
 }
 
-tmux new-session -d -s "$session" -x 150 -y 20 \
+start_session 150 20 \
   "env -i HOME=$work PATH=$work/bin:/usr/bin:/bin TERM=xterm PS1='\$ ' bash --norc --noprofile"
 wait_for '$' 1
 tmux send-keys -t "$session" -l "source '$script'; cd '$work'; clear"

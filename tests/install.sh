@@ -5,7 +5,7 @@ set -euo pipefail
 build=$1
 emulator=("${@:2}")  # how to run the installed binary in a cross build
 prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+trap 'rm -rf "$prefix" || true' EXIT  # a leftover never fails the test
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/veskan"
 test -f "$prefix/share/man/man1/veskan.1.gz"

@@ -5,7 +5,7 @@
 set -euo pipefail
 script=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" || true' EXIT  # a leftover never fails the test
 failures=0
 
 # A machine: dpkg-query knows the packages in $work/installed; apt-get, when there, logs

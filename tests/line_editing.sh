@@ -7,12 +7,12 @@ source "$(dirname "$0")/tmux_screen.sh"
 veskan=$1
 work=$(mktemp -d)
 session=veskan-edit-$$
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap end_session EXIT
 cd "$work"
 printf 'abc\n' >only-file.txt
 
 
-tmux new-session -d -s "$session" -x 100 -y 30 "$veskan; echo SESSION-ENDED; sleep 30"
+start_session 100 30 "$veskan; echo SESSION-ENDED; sleep 30"
 wait_for 'VESKAN>' 1
 tmux send-keys -t "$session" 'check only-f' Tab
 wait_for 'VESKAN> check only-file.txt' 1

@@ -11,7 +11,7 @@ for tool in lintian dpkg-shlibdeps; do
   fi
 done
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" || true' EXIT  # a leftover never fails the test
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; exit 1; }
 deb=$(echo "$work"/veskan_*.deb)

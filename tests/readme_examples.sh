@@ -5,7 +5,7 @@ set -euo pipefail
 veskan=$1
 root=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" || true' EXIT  # a leftover never fails the test
 cp -r "$root/examples/." "$work"
 mkdir -p "$work/bin"
 ln -s "$veskan" "$work/bin/veskan"

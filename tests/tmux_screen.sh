@@ -1,5 +1,8 @@
-# Reading a tmux session's screen, for the terminal scripts that source this file; they set
-# session to the name of their tmux session first.
+# shellcheck shell=bash disable=SC2154 # session and work come from the sourcing script
+# A tmux session for the terminal scripts that source this file; they set session to its
+# name and work to their folder first. Each session has a tmux server of its own, so that
+# ending it ends nothing of anyone else's.
+tmux() { command tmux -L "$session" "$@"; }
 screen() { tmux capture-pane -t "$session" -p; }
 wait_for() {  # text, how many times it must be on the screen; waits up to 30 s
   for _ in $(seq 300); do
@@ -9,4 +12,41 @@ wait_for() {  # text, how many times it must be on the screen; waits up to 30 s
   echo "never saw '$1' $2 times; the screen was:" >&2
   screen >&2
   exit 1
+}
+
+# Starts the session running command, and notes the processes to wait for at the end.
+start_session() {  # width, height, command
+  tmux new-session -d -s "$session" -x "$1" -y "$2" "$3"
+  server_pid=$(tmux display-message -p -t "$session" '#{pid}')
+  pane_pid=$(tmux display-message -p -t "$session" '#{pane_pid}')
+  socket=$(tmux display-message -p -t "$session" '#{socket_path}')
+}
+
+# The processes still running (zombies do nothing) of the pane's terminal session and the
+# server.
+still_running() {
+  {
+    [ -n "${pane_pid:-}" ] && ps -o pid= -o stat= -s "$pane_pid"
+    [ -n "${server_pid:-}" ] && ps -o pid= -o stat= -p "$server_pid"
+  } 2>/dev/null | awk '$2 !~ /^Z/ { print $1 }'
+}
+
+# Ends the server and waits until it and every process of the pane's terminal session are
+# gone, since a shell that is hung up still writes its history into the work folder; only
+# then is the folder removed. The test's verdict is already set: nothing here changes it.
+end_session() {  # the trap on EXIT
+  local status=$? left
+  set +e
+  tmux kill-server 2>/dev/null
+  for wait in 300 50; do
+    for _ in $(seq "$wait"); do
+      left=$(still_running)
+      [ -z "$left" ] && break 2
+      sleep 0.1
+    done
+    # shellcheck disable=SC2086 # one process id a word
+    kill -KILL $left 2>/dev/null
+  done
+  rm -rf "$work" ${socket:+"$socket"}
+  exit "$status"
 }

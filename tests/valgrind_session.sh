@@ -4,7 +4,7 @@
 set -euo pipefail
 veskan=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" || true' EXIT  # a leftover never fails the test
 cd "$work"
 printf 'x\ny\n' >a.txt
 : >b.txt
