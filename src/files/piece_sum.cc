@@ -79,7 +79,7 @@ std::optional<std::int16_t> sumInPieces(const platform::RegularFile& file, const
       unsigned shift = 0;
       bool simple = true;
       slot.short_read = false;
-      while (offset < end && !jobs.unwanted().load(std::memory_order_relaxed)) {
+      while (offset < end && !jobs.isUnwanted()) {
         const auto wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(READ_STEP, end - offset));
         const std::size_t filled = file.readAt(buffer, wanted, offset);

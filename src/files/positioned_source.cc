@@ -8,7 +8,7 @@ namespace veskan {
 
 std::size_t PositionedSource::readSome(char* buffer, std::size_t capacity) {
   if (notice_signals_) platform::throwIfInterrupted();
-  if (unwanted_ != nullptr && unwanted_->load(std::memory_order_relaxed)) throw ReadGivenUp();
+  if (jobs_ != nullptr && jobs_->isUnwanted()) throw ReadGivenUp();
   // Past the soft end, a reader that missed its stop reads on in small steps.
   constexpr std::uint64_t STEP_PAST_SOFT_END = 4096;
   std::uint64_t limit = (offset_ / grain_ + 1) * grain_;

@@ -3,13 +3,13 @@
 // sharing a file position.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
 #include "lines/byte_source.h"
 #include "platform/failure.h"
+#include "platform/jobs.h"
 #include "platform/positioned_read.h"
 
 namespace veskan {
@@ -33,8 +33,8 @@ class PositionedSource final : public lines::ByteSource {
   /// Reads before soft_end go no further than it, and reads beyond it are small: a reader
   /// that is to stop there reads little more than it needs.
   void setSoftEnd(std::uint64_t soft_end) { soft_end_ = soft_end; }
-  /// Every read after unwanted has turned true is given up with ReadGivenUp.
-  void giveUpWhen(const std::atomic<bool>& unwanted) { unwanted_ = &unwanted; }
+  /// Every read once the work of jobs is no longer wanted is given up with ReadGivenUp.
+  void giveUpWhenUnwanted(const platform::Jobs& jobs) { jobs_ = &jobs; }
 
  private:
   platform::RegularFile file_;
@@ -42,7 +42,7 @@ class PositionedSource final : public lines::ByteSource {
   std::size_t grain_;
   bool notice_signals_;
   std::optional<std::uint64_t> soft_end_;
-  const std::atomic<bool>* unwanted_ = nullptr;
+  const platform::Jobs* jobs_ = nullptr;
 };
 
 }  // namespace veskan

@@ -292,7 +292,7 @@ bool walkInPieces(const platform::RegularFile& file, const Pieces& pieces, WalkL
         }
         PositionedSource source(file, walk.stretch.place.mark.offset, WORKER_BUFFER, false);
         if (pause_at != lines::LineReader::NO_PAUSE) source.setSoftEnd(pause_at);
-        source.giveUpWhen(jobs.unwanted());
+        source.giveUpWhenUnwanted(jobs);
         own.reader.start(source, walk.stretch.place.mark);
         while (walk.entry_count < PieceWalk::ENTRIES) {
           // A pause one byte on stops at the first mark after the place: a line further.

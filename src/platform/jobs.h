@@ -63,7 +63,7 @@ class Jobs {
   bool threaded() const { return !threads_.empty(); }
   /// Turns true when the work of running jobs is no longer wanted (the pipeline is going
   /// away); long jobs look at it now and then.
-  const std::atomic<bool>& unwanted() const { return unwanted_; }
+  bool isUnwanted() const { return unwanted_.load(std::memory_order_relaxed); }
 
  private:
   struct Slot {

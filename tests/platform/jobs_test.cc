@@ -83,7 +83,7 @@ TEST(JobsTest, LeavingEarlyDropsTheJobsNotBegun) {
     Jobs jobs(1, 4);
     jobs.submit([&] {
       begun = true;
-      while (!jobs.unwanted().load()) std::this_thread::yield();
+      while (!jobs.isUnwanted()) std::this_thread::yield();
       saw_unwanted = true;
       ++ran;
     });
