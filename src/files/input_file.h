@@ -5,11 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <vector>
 
 #include "files/text_input.h"
 #include "lines/line_reader.h"

@@ -47,8 +47,6 @@ class FailingFileSystem : public platform::FileSystem {
     return FileSystem::readAt(fd, buffer, size, offset);
   }
 
-  std::uint64_t writes() const { return writes_; }
-
  protected:
   int openSystem(const std::string& name, int flags) override {
     if (opens_++ == plan_.failing_open) {
