@@ -1,5 +1,6 @@
-# bash completion for veskan: the verb first (long and short names), then file names; a
-# word that begins with @ completes the name of an include file and keeps its @.
+# bash completion for veskan: the verb first (long and short names), then the file names
+# that veskan takes as one word; a word that begins with @ completes the name of an include
+# file and keeps its @.
 _veskan() {
   # The word as veskan will see it runs back to the last blank; COMP_WORDS splits it at
   # '@' and the other characters of COMP_WORDBREAKS. bash replaces only the part after the
