@@ -1,5 +1,6 @@
 #include "general/failures.h"
 #include "paged/paged_file.h"
+#include "platform/signals.h"
 #include "text/join.h"
 
 namespace veskan {
@@ -47,6 +48,9 @@ bool PagedFile::addIncludedComponents(const Line& reference, Line& component_nam
     console_.writeLine(join({" File ", component_name.view(), " not Found"}));
     reported = true;
   } catch (...) {
+    // A stop is no failure of this include argument: it ends the whole command, whatever
+    // form it took on the way (a write cut short shows as DiskFull).
+    if (platform::interruptionNoted()) throw;
     if (input_file_.isOpen()) input_file_.close();
     console_.writeLine(join(
         {" Unexpected Error During Processing ", "of Component File ", component_name.view()}));
