@@ -39,6 +39,8 @@ TEST(StopsTest, EveryWaitEndsAtAStop) {
         }
         ASSERT_TRUE(folder.waitUntilReady(veskan.pid()));
         ::kill(veskan.pid(), stop.signal);
+        // It ends by itself, with nobody reading its output or the FIFO's other end.
+        ASSERT_TRUE(veskan.waitForEnd());
         EXPECT_EQ(veskan.wait(), 128 + stop.signal);
         EXPECT_EQ(veskan.output(), (shell ? START : "") + wait.output);
         folder.expectFilesLeft();
@@ -65,7 +67,7 @@ TEST(StopsTest, AStopEndsAConsoleWriteToAFullPipe) {
     LiveVeskan veskan(temp.path(), {"list", "many.pag"});
     ASSERT_TRUE(veskan.waitUntilOutputFull());
     ::kill(veskan.pid(), signal);
-    EXPECT_TRUE(veskan.waitForEnd());
+    ASSERT_TRUE(veskan.waitForEnd());
     EXPECT_EQ(veskan.wait(), 128 + signal);
     EXPECT_LT(veskan.output().size(), listing.size());
     EXPECT_EQ(listing.substr(0, veskan.output().size()), veskan.output());
