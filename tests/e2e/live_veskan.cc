@@ -48,6 +48,8 @@ LiveVeskan::LiveVeskan(const fs::path& folder, const std::vector<std::string>& a
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // A test runner started in the background may hand down stop signals ignored.
+    for (const int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
     ::alarm(120);
     ::execv(argv.front(), argv.data());

@@ -83,7 +83,8 @@ const std::vector<StopWait>& stopWaits() {
        .fifo_held = true,
        .fed = "--::::::::::\n--c.txt\n--::::::::::\none\n",
        .words = {"unpage", "f"},
-       .until = Until::FED_TAKEN,
+       .until = Until::OPENED,
+       .until_file = "c.txt",
        .output = " Extracting c.txt UNPAGE: Unexpected Error\n",
        .after = {{"c.txt", "one\r\n"}}},
       {.name = "a write to the full FIFO as the paged file",
@@ -139,6 +140,8 @@ bool StopFolder::waitUntilReady(int pid) const {
       return waitUntilWaitingIn(pid, FIFO_OPEN_WAIT);
     case Until::FIFO_FULL:
       return waitUntilFull(held_);
+    case Until::OPENED:
+      return waitUntilHolding(pid, folder_ / wait_.until_file);
     case Until::SHOWN:
       return true;
     case Until::FED_TAKEN:

@@ -16,6 +16,7 @@ enum class Until {
   FIFO_OPEN,   ///< veskan sleeps in the open of the FIFO, which has no other end
   FED_TAKEN,   ///< veskan has taken every byte fed into the FIFO and waits for more
   FILE_HOLDS,  ///< a file holds given bytes: written before the wait that follows
+  OPENED,      ///< veskan holds a file open: opened before the wait that follows
   FIFO_FULL,   ///< the FIFO that veskan writes to is full
   SHOWN,       ///< veskan has shown a text, written just before its wait
 };
@@ -27,7 +28,7 @@ struct StopWait {
   std::string fed{};       ///< bytes written into the held FIFO first
   std::vector<std::string> words{};  ///< the command; the shell is given them joined by blanks
   Until until = Until::FIFO_OPEN;
-  std::string until_file{};  ///< FILE_HOLDS: the file
+  std::string until_file{};  ///< FILE_HOLDS, OPENED: the file
   std::string until_text{};  ///< FILE_HOLDS: its bytes; SHOWN: the text
   std::string output{};      ///< what a pipe shows after the command line, report included
   std::vector<std::pair<std::string, std::string>> after{};  ///< files left with these bytes
@@ -44,8 +45,8 @@ class StopFolder {
   StopFolder& operator=(const StopFolder&) = delete;
   ~StopFolder();
 
-  /// Waits for the wait's condition that shows on the test's side (FED_TAKEN, FILE_HOLDS,
-  /// FIFO_FULL); true at once for the others. Fails the test when it never comes.
+  /// Waits for the wait's condition, but for SHOWN, which the terminal or pipe shows and
+  /// its test waits for itself. Fails the test when it never comes.
   bool waitUntilReady(int pid) const;
   /// Expects the files the wait leaves.
   void expectFilesLeft() const;

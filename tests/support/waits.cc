@@ -39,6 +39,27 @@ bool waitUntilWaitingIn(pid_t pid, std::string_view kernel_wait) {
   return true;
 }
 
+bool waitUntilHolding(pid_t pid, const std::filesystem::path& path) {
+  const std::filesystem::path wanted = std::filesystem::weakly_canonical(path);
+  const auto holds = [&] {
+    std::error_code gone;
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fds, gone)) {
+      if (std::filesystem::read_symlink(entry.path(), gone) == wanted) return true;
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "process " << pid << " never opened " << wanted;
+      return false;
+    }
+    std::this_thread::sleep_for(LOOK_AGAIN);
+  }
+  return true;
+}
+
 bool waitUntilFull(int fd) {
   // A pipe holds its bytes in pages, and the last small write may hold one of them: with
   // less than a page free, a writer of more than that waits.

@@ -1,10 +1,12 @@
 // How a test sees that a running program waits where it is meant to: in the open of a named
-// pipe that has no other end yet, or in a write to a pipe that is full. A test then sends
+// pipe that has no other end yet, in a write to a pipe that is full, or beyond the opening
+// of a file. A test then sends
 // its signal into that very wait instead of sleeping for a while first.
 #pragma once
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string_view>
 
 namespace veskan::testing {
@@ -15,6 +17,10 @@ inline constexpr std::string_view FIFO_OPEN_WAIT = "wait_for_partner";
 /// Waits until the process sleeps in the kernel wait of that name (/proc/PID/wchan); fails
 /// the test (and returns false) when that does not happen within half a minute.
 bool waitUntilWaitingIn(pid_t pid, std::string_view kernel_wait);
+
+/// Waits until the process has a descriptor open on the file at path (/proc/PID/fd); fails
+/// the test (and returns false) when it does not within half a minute.
+bool waitUntilHolding(pid_t pid, const std::filesystem::path& path);
 
 /// Waits until the pipe whose reading end is fd holds all but less than a page of what it
 /// can, so that a writer of more waits; fails the test (and returns false) when it does not within
