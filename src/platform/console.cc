@@ -107,6 +107,11 @@ void Console::flushBeforeRead() {
   }
 }
 
+void Console::handOverBeforeWait() {
+  if (watcher_ != nullptr) watcher_->beforeConsoleUse();
+  flushBeforeRead();
+}
+
 void Console::flush() {
   handOver(pending_output_.size());
 }

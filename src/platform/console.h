@@ -38,6 +38,11 @@ class Console {
   void readLine(Line& line, int capacity = LINE_CAPACITY);
   /// Hands the buffered output to the system.
   void flush();
+  /// Before a read of another file that would wait (a pipe, a terminal, a device): hands
+  /// over the watcher's bytes and then the console's own, so that everything written so far
+  /// shows while the program waits. A failure of the watcher's bytes passes as it would at
+  /// the console's next use.
+  void handOverBeforeWait();
   /// At a terminal, hands the unfinished output line to the system now, so that it shows
   /// before a long piece of work; elsewhere the bytes stay buffered.
   void showUnfinishedLine();

@@ -74,4 +74,11 @@ void writeAll(int fd, std::string_view bytes) {
   throwIfFailed(writeFrom(fd, bytes, /*interruptible=*/true));
 }
 
+bool readWouldWait(int fd) {
+  struct pollfd wanted {
+    fd, POLLIN, 0
+  };
+  return ::poll(&wanted, 1, 0) == 0;
+}
+
 }  // namespace veskan::platform

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     file_system.holdStandardStream(0, /*writing=*/false);
     file_system.holdStandardStream(1, /*writing=*/true);
     Cli cli(platform::commandTail(argc, argv));
-    InputFile input_file(file_system);
+    InputFile input_file(file_system, &console);
     OutputFile output_file(file_system, console);
     IncludeFile include_file(file_system, console);
     PagedFile paged_file(console, input_file, output_file, include_file);
