@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "platform/signals.h"
 
 namespace veskan {
 namespace {
@@ -25,6 +26,8 @@ void IncludeFile::open(const Line& reference) {
   } catch (const platform::NameError&) {
     console_.writeLine("Include File " + convert(reference) + " not Found");
     throw FileNotFound();
+  } catch (const platform::Interrupted&) {
+    throw;  // a stop during the open (of a FIFO) is no failure of this include file
   } catch (const platform::Failure&) {
     console_.writeLine("Unexpected error with Include File " + convert(reference));
     throw FileNotFound();

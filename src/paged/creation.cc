@@ -1,5 +1,6 @@
 #include "general/failures.h"
 #include "paged/paged_file.h"
+#include "platform/signals.h"
 #include "text/join.h"
 
 namespace veskan {
@@ -53,6 +54,9 @@ bool PagedFile::addIncludedComponents(const Line& reference, Line& component_nam
     }
     output_file_.settle();
   } catch (...) {
+    // A stop is no failure of this include argument: it ends the whole command, whatever
+    // form it took on the way (a write cut short shows as DiskFull).
+    if (platform::interruptionNoted()) throw;
     reportIncludedFailure(component_name);
     reported = true;
   }

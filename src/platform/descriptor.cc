@@ -1,8 +1,10 @@
 #include "platform/descriptor.h"
 
+#include <limits.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/signals.h"
@@ -27,18 +29,36 @@ int Descriptor::close() {
   return result == 0 ? 0 : errno;
 }
 
+namespace {
+
+// True when fd takes some bytes without waiting (or has a failure for write to report).
+bool writableAtOnce(int fd) {
+  struct pollfd wanted {
+    fd, POLLOUT, 0
+  };
+  return ::poll(&wanted, 1, 0) == 1;
+}
+
+}  // namespace
+
 WriteEnd writeFrom(int fd, std::string_view bytes, bool interruptible) {
   WriteEnd end;
   while (end.written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + end.written, bytes.size() - end.written);
+    std::size_t size = bytes.size() - end.written;
+    if (interruptible && interruptionNoted()) {
+      // Once a stop is noted no write may wait (a full pipe): what fits at once still goes,
+      // in pieces no larger than the system takes whole, so that the report gets out.
+      if (!writableAtOnce(fd)) {
+        end.error = EINTR;
+        break;
+      }
+      size = std::min<std::size_t>(size, PIPE_BUF);
+    }
+    const ssize_t n = ::write(fd, bytes.data() + end.written, size);
     if (n >= 0) {
       end.written += static_cast<std::size_t>(n);
     } else if (errno != EINTR) {
       end.error = errno;
-      break;
-    } else if (interruptible && interruptionNoted()) {
-      // A write that waits (a full pipe) ends when asked to.
-      end.error = EINTR;
       break;
     }
   }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/signals.h"
 
 namespace veskan::platform {
 namespace {
@@ -67,6 +68,8 @@ int FileSystem::openSystem(const std::string& name, int flags) {
 
 Descriptor FileSystem::openDescriptor(const std::string& name, int flags) {
   for (;;) {
+    // The open of a FIFO waits for its other end; a stop ends that wait as it ends a read.
+    throwIfInterrupted();
     const int fd = openSystem(name, flags);
     if (fd >= 0) return Descriptor(fd);
     if (errno != EINTR) throwFailureFor(errno);
@@ -99,6 +102,11 @@ OpenFile FileSystem::create(std::string_view name) {
   }
   const int entry = enroll(info, true);
   return OpenFile(*this, std::move(descriptor), entry, identityOf(info));
+}
+
+void FileSystem::holdStandardStream(int fd, bool writing) {
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) enroll(info, writing);
 }
 
 int FileSystem::enroll(const struct stat& info, bool writing) {

@@ -1,7 +1,8 @@
 // Opening and creating files by name, with the guarantee that the files one run has open
 // exclude each other: a file open for writing cannot be opened for reading, and a file open
-// in any way cannot be created. Files are compared by identity (device and inode), so links
-// and other spellings of a name count as the same file.
+// in any way cannot be created. The regular files of the standard streams count as open. Files are
+// compared by identity (device and inode), so links and other spellings of a name count as the same
+// file.
 //
 // The opens, the writes of output files and the reads of files in pieces go through virtual calls,
 // so that a test can make the k-th of them fail on cue.
@@ -81,6 +82,12 @@ class FileSystem {
   /// existing file is emptied, but only once the checks have passed: a run stopped at any
   /// moment then leaves a prefix of what it would have written, never old bytes after it.
   OpenFile create(std::string_view name);
+
+  /// Counts the regular file that fd, a standard stream, stands for as open in this run, to
+  /// its end: for writing (standard output), it can be neither read nor created; for
+  /// reading (standard input), it cannot be created. Anything but a regular file (a
+  /// terminal, a pipe, /dev/null) is left alone and stays usable.
+  void holdStandardStream(int fd, bool writing);
 
   /// Writes bytes to a file this object created, as writeFrom does. May run on a worker
   /// beside the main thread (then with interruptible false).

@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
   try {
     platform::Console console(0, 1, completeTyped);
     platform::FileSystem file_system;
+    // The console's own files are open: a command may not create them or read its output.
+    file_system.holdStandardStream(0, /*writing=*/false);
+    file_system.holdStandardStream(1, /*writing=*/true);
     Cli cli(platform::commandTail(argc, argv));
     InputFile input_file(file_system, &console);
     OutputFile output_file(file_system, console);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/signals.h"
 #include "text/parser.h"
 
 namespace veskan {
@@ -20,8 +21,8 @@ ExitStatus Veskan::run() {
     return oneShot();
   } catch (...) {
     // A failure outside a command's own handlers ends the program without a message.
-    return signals_.take() == platform::StopRequest::NONE ? ExitStatus::FAILURE
-                                                          : ExitStatus::INTERRUPTED;
+    return takeStop() == platform::StopRequest::NONE ? ExitStatus::FAILURE
+                                                     : ExitStatus::INTERRUPTED;
   }
 }
 
@@ -53,7 +54,7 @@ ExitStatus Veskan::interactive() {
       // Every other failure in a cycle is dropped; the next cycle prompts again.
     }
     // Ctrl-C leaves a shell that someone types to running; any other stop ends it.
-    const platform::StopRequest stop = signals_.take();
+    const platform::StopRequest stop = takeStop();
     if (stop == platform::StopRequest::END ||
         (stop == platform::StopRequest::INTERRUPT && !console_.inputIsTerminal())) {
       return ExitStatus::INTERRUPTED;
@@ -74,12 +75,25 @@ ExitStatus Veskan::oneShot() {
   }
   if (isCommand("exit ", "x ")) return ExitStatus::SUCCESS;
   const std::optional<CommandOutcome> outcome = dispatch();
-  if (signals_.take() != platform::StopRequest::NONE) return ExitStatus::INTERRUPTED;
+  if (takeStop() != platform::StopRequest::NONE) return ExitStatus::INTERRUPTED;
   if (!outcome) {
     console_.writeLine(std::string(INVALID_COMMAND) + convert(verb_));
     return ExitStatus::MISUSE;
   }
   return exitStatusFor(*outcome);
+}
+
+platform::StopRequest Veskan::takeStop() {
+  if (platform::interruptionNoted()) {
+    // While the stop is noted the console's text goes out only as far as it can at once,
+    // so a full pipe cannot hold the end of the program up.
+    try {
+      console_.flush();
+    } catch (...) {
+      // What could not be written is dropped.
+    }
+  }
+  return signals_.take();
 }
 
 std::optional<CommandOutcome> Veskan::dispatch() {

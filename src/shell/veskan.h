@@ -36,6 +36,9 @@ class Veskan {
   /// Runs the command that the verb names and tells how it ended; nothing when the verb
   /// names no command.
   std::optional<CommandOutcome> dispatch();
+  /// Takes the stop request noted since the last take, the console's text handed over
+  /// first as far as it goes without waiting.
+  platform::StopRequest takeStop();
   /// True when the verb, less one leading hyphen, is the long or the short name.
   bool isCommand(std::string_view long_name, std::string_view short_name) const;
   void help();

@@ -11,9 +11,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "support/occurrences.h"
 #include "support/string_vector.h"
+#include "support/waits.h"
 
 namespace veskan::testing {
 namespace fs = std::filesystem;
@@ -46,6 +48,8 @@ LiveVeskan::LiveVeskan(const fs::path& folder, const std::vector<std::string>& a
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // A test runner started in the background may hand down stop signals ignored.
+    for (const int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
     ::alarm(120);
     ::execv(argv.front(), argv.data());
@@ -103,6 +107,27 @@ bool LiveVeskan::waitFor(std::string_view text, int times) {
     readMore(50);
   }
   return true;
+}
+
+bool LiveVeskan::waitUntilOutputFull() {
+  return waitUntilFull(output_fd_);
+}
+
+bool LiveVeskan::waitForEnd() {
+  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  for (;;) {
+    siginfo_t info{};
+    // WNOWAIT leaves it to be reaped by wait().
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid_) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "veskan did not end without its output read";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 int LiveVeskan::wait() {

@@ -30,6 +30,11 @@ class LiveVeskan {
   /// Waits until its output has shown text at least times times in all; fails the test
   /// (and returns false) when that does not happen within half a minute.
   bool waitFor(std::string_view text, int times = 1);
+  /// Waits until the pipe of its output is full, unread, so that its next write waits.
+  bool waitUntilOutputFull();
+  /// Waits until it has ended, without reading its output; fails the test (and returns
+  /// false) when it does not within half a minute. wait() then gives its status.
+  bool waitForEnd();
   /// Reads its output to the end and waits for it to end: its exit status, or 128 + the
   /// signal that ended it.
   int wait();

@@ -20,7 +20,9 @@
 
 #include "pseudo_terminal.h"
 #include "support/leftovers.h"
+#include "support/stop_waits.h"
 #include "support/temp_folder.h"
+#include "support/waits.h"
 
 namespace veskan::testing {
 namespace {
@@ -456,6 +458,62 @@ TEST_F(TerminalTest, CtrlCEndsAShellReadFromAPipe) {
   EXPECT_EQ(terminal.screen().find(" fifo -- 2 Lines"), std::string::npos);
   ::close(fifo);
   ::close(commands);
+}
+
+// The screen as a pipe would have shown it: the terminal's echo of the stop keys dropped,
+// and its line ends back to line feeds.
+std::string asThroughAPipe(std::string screen) {
+  for (const std::string echo : {"^C", "^\\"}) {
+    for (std::size_t at; (at = screen.find(echo)) != std::string::npos;) screen.erase(at, 2);
+  }
+  for (std::size_t at; (at = screen.find("\r\n")) != std::string::npos;) screen.erase(at, 1);
+  return screen;
+}
+
+// Every wait of a command ends at a stop typed or sent at the terminal, one-shot and in the
+// shell, with the bytes that a pipe shows; Ctrl-C in the shell brings the prompt back, any
+// other stop ends the program through its signal. Plain reading (TERM=dumb), so that the
+// terminal itself turns the keys into signals at the new-name dialogue too.
+TEST_F(TerminalTest, EveryWaitEndsAtAStop) {
+  for (const StopWait& wait : stopWaits()) {
+    for (const StopSignal& stop : stopSignals()) {
+      for (const bool shell : {false, true}) {
+        SCOPED_TRACE(wait.name + ", " + stop.name + (shell ? ", shell" : ", one-shot"));
+        const StopFolder stop_folder(folder_, wait);
+        PseudoTerminal terminal(folder_, shell ? std::vector<std::string>{} : wait.words,
+                                environment({"LC_ALL=C"}, "dumb"));
+        std::string line;
+        for (const std::string& word : wait.words) line += (line.empty() ? "" : " ") + word;
+        if (shell) {
+          ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+          terminal.type(line + "\r");
+        }
+        if (wait.until == Until::SHOWN) {
+          ASSERT_TRUE(terminal.waitFor(wait.until_text));
+        }
+        ASSERT_TRUE(stop_folder.waitUntilReady(terminal.pid()));
+        if (stop.key.empty()) {
+          terminal.signal(stop.signal);
+        } else {
+          terminal.type(stop.key);
+        }
+        const std::string start = "VESKAN, Tavix Version 1.1\nType 'h' for Help\nVESKAN> ";
+        std::string expected = shell ? start + line + "\n" + wait.output : wait.output;
+        if (shell && stop.signal == SIGINT) {
+          expected += "VESKAN> ";
+          ASSERT_TRUE(terminal.waitFor("VESKAN> ", 2));
+          EXPECT_EQ(asThroughAPipe(terminal.screen()), expected);
+          terminal.type("x\r");
+          EXPECT_EQ(terminal.waitForEnd(), 0);
+        } else {
+          ASSERT_NE(terminal.waitForEnd(), -1);  // not ended: the next cases would hang too
+          EXPECT_TRUE(terminal.endedBy(stop.signal)) << terminal.screen();
+          EXPECT_EQ(asThroughAPipe(terminal.screen()), expected);
+        }
+        stop_folder.expectFilesLeft();
+      }
+    }
+  }
 }
 
 // SIGTERM while the shell waits at the prompt ends it at once, and so does Ctrl-\ typed to
