@@ -35,7 +35,13 @@ wait_for ' LIST: File abXc not Found' 1
 # Ctrl-C with the cursor on the first of two rows: the dropped line keeps both.
 tmux send-keys -t "$session" -l "list $(printf 'a%.0s' $(seq 50))"
 wait_for 'aaaaaaaaaaaaaaaaaaaaaaa' 2
-tmux send-keys -t "$session" C-a C-c
+tmux send-keys -t "$session" C-a
+# Ctrl-C only once the editor has moved the cursor: the terminal sends the signal at once.
+for _ in $(seq 300); do
+  [ "$(tmux display-message -p -t "$session" '#{cursor_x}')" = 8 ] && break
+  sleep 0.1
+done
+tmux send-keys -t "$session" C-c
 wait_for 'VESKAN>' 4
 last=$(screen | grep -v '^$' | tail -1)
 if [ "$last" != 'VESKAN>' ] || screen | grep -q '^VESKAN> a'; then
