@@ -355,8 +355,7 @@ EditedInput::~EditedInput() = default;
 std::size_t EditedInput::readSome(char* buffer, std::size_t capacity) {
   while (pending_.empty()) {
     editor_->shown_prompt = typedChars(std::exchange(prompt_, std::string()));
-    HistoryW* const history =
-        history_ == History::ANSWERS ? editor_->answers : editor_->commands;
+    HistoryW* const history = history_ == History::ANSWERS ? editor_->answers : editor_->commands;
     editor_->edit.wset(editor_->line_editor, EL_HIST, editor_->edit.history, history);
     editor_->editing_modes.reset();
     editor_->leaving = false;

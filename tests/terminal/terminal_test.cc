@@ -83,8 +83,8 @@ class TerminalTest : public ::testing::Test {
   // pipe.
   std::string throughAPipe(const std::string& input) {
     write("piped-input", input);
-    const std::string command = "cd '" + folder_.string() + "' && cat piped-input | '" +
-                                VESKAN_BINARY + "' > piped-output";
+    const std::string command =
+        "cd '" + folder_.string() + "' && cat piped-input | '" + VESKAN_BINARY + "' > piped-output";
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::string output = read("piped-output");
     fs::remove(folder_ / "piped-input");
@@ -461,9 +461,9 @@ TEST_F(TerminalTest, LinesTypedAheadReachTheProgramThatFollows) {
     fs::remove(folder_ / "commands");
   }
   SCOPED_TRACE("the shell");
-  PseudoTerminal terminal(
-      folder_, ShellScript(R"(stty noflsh; "$0"; read -r line; echo "after <$line>")"),
-      environment({"LC_ALL=C"}));
+  PseudoTerminal terminal(folder_,
+                          ShellScript(R"(stty noflsh; "$0"; read -r line; echo "after <$line>")"),
+                          environment({"LC_ALL=C"}));
   ASSERT_TRUE(terminal.waitFor("VESKAN> "));
   // Pasted at once; the line after exit ends in a line feed, which the line discipline
   // takes as the end of a line whatever mode it was typed in.
