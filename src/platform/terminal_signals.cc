@@ -50,8 +50,12 @@ TerminalSignal TerminalSignals::take() {
   switch (static_cast<int>(info.ssi_signo)) {
     case SIGWINCH:
       return TerminalSignal::RESIZED;
-    case SIGTSTP:
-      return TerminalSignal::SUSPENDED;
+    case SIGTSTP: {
+      // Held, it arrives even where the program was started with it ignored.
+      struct sigaction action {};
+      ::sigaction(SIGTSTP, nullptr, &action);
+      return action.sa_handler == SIG_IGN ? TerminalSignal::NONE : TerminalSignal::SUSPENDED;
+    }
     case SIGCONT:
       return TerminalSignal::CONTINUED;
     default:
