@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The bash completion in a real interactive bash, through tmux: the script sourced, words
 # typed, Tab pressed and the screen read. Verbs first, then file names; a word that begins
-# with @ keeps it, a folder ends with a slash and no blank.
+# with @ keeps it, a folder ends with a slash and no blank, and only names that veskan takes
+# as one word are offered.
 set -euo pipefail
 # shellcheck source=tests/tmux_screen.sh
 source "$(dirname "$0")/tmux_screen.sh"
@@ -13,7 +14,7 @@ trap end_session EXIT
 cd "$work"
 printf 'a.txt\n' >more.inc
 printf 'x\n' >a.txt
-touch beta.inc 'my docs'
+touch beta.inc 'my docs' myfile.txt $'new\nname' new.txt
 mkdir sub
 mkdir bin
 ln -s "$veskan" bin/veskan
@@ -47,7 +48,9 @@ complete_as 'veskan page @mo' 'veskan page @more.inc '
 complete_as 'veskan page a.txt @be' 'veskan page a.txt @beta.inc '
 complete_as 'veskan page @su' 'veskan page @sub/'
 complete_as 'veskan page su' 'veskan page sub/'
-complete_as 'veskan check my' 'veskan check my\ docs '
+# Names that veskan would split are not offered, nor the pieces of one with a line feed.
+complete_as 'veskan check my' 'veskan check myfile.txt '
+complete_as 'veskan check ne' 'veskan check new.txt '
 tmux send-keys -t "$session" -l 'veskan page @'
 tmux send-keys -t "$session" Tab Tab
 wait_for '@more.inc' 1

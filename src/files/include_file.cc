@@ -19,7 +19,7 @@ void IncludeFile::open(const Line& reference) {
   if (depth_ == MAX_LEVELS) throw NestingLevelExceeded();
   const std::string_view name = referencedName(reference);
   std::unique_ptr<TextInput>& level = levels_[static_cast<std::size_t>(depth_)];
-  if (!level) level = std::make_unique<TextInput>(file_system_, LEVEL_BUFFER_SIZE);
+  if (!level) level = std::make_unique<TextInput>(file_system_, LEVEL_BUFFER_SIZE, &console_);
   try {
     level->open(name);
   } catch (const platform::NameError&) {

@@ -4,7 +4,8 @@
 
 namespace veskan {
 
-InputFile::InputFile(platform::FileSystem& file_system) : file_(file_system, READ_BUFFER_SIZE) {}
+InputFile::InputFile(platform::FileSystem& file_system, platform::Console* console)
+    : file_(file_system, READ_BUFFER_SIZE, console) {}
 
 void InputFile::open(std::string_view name) {
   try {

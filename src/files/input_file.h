@@ -36,7 +36,8 @@ class InputFile {
   /// The size of each read: large, so that the system calls are far fewer than the lines.
   static constexpr std::size_t READ_BUFFER_SIZE = std::size_t{128} * 1024;
 
-  explicit InputFile(platform::FileSystem& file_system);
+  /// console, when given, shows what was written so far before a read of this file waits.
+  explicit InputFile(platform::FileSystem& file_system, platform::Console* console = nullptr);
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   InputFile(InputFile&&) = delete;

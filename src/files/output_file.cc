@@ -1,5 +1,6 @@
 #include "files/output_file.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -16,18 +17,6 @@ namespace {
 constexpr std::size_t PIECE_SIZE = tuning::pick<std::size_t>(std::size_t{1} << 20, 61);
 constexpr std::size_t BUFFER_SIZE = PIECE_SIZE + lines::LineSink::MAX_RESERVE;
 
-// Runs work, which writes to the file, turning the platform's failures into the module's.
-template <typename Work>
-void mapFailures(Work work) {
-  try {
-    work();
-  } catch (const platform::StatusError&) {
-    throw OutputFile::FileNotOpen();
-  } catch (const platform::Failure&) {
-    throw OutputFile::DiskFull();
-  }
-}
-
 }  // namespace
 
 OutputFile::OutputFile(platform::FileSystem& file_system, platform::Console& console,
@@ -43,6 +32,11 @@ void OutputFile::create(std::string_view name) {
   file_ = file_system_.create(name);
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(BUFFER_SIZE);
   used_ = 0;
+  handed_ = 0;
+  holding_ = false;
+  marked_ = 0;
+  marks_.clear();
+  parts_.clear();
   console_writes_here_ = console_.outputIsSameFileAs(file_.identity());
   // Only a regular file: a write to anything else may wait without end (a pipe without a
   // reader), and only the main thread can stop that wait.
@@ -89,31 +83,87 @@ void OutputFile::close() {
       output.file_.close();
     }
   } close_on_exit{*this};
-  mapFailures([&] {
+  handingOver([&] {
     flush();
     writer_.reset();
-    if (const int error = file_.close(); error != 0) throw platform::DeviceError(error);
   });
+  if (const int error = file_.close(); error != 0) throw DiskFull();
 }
 
 void OutputFile::write(const Line& line) {
   lines::writeLine(*this, line.view());
 }
 
+void OutputFile::startPart(std::string_view name) {
+  if (!isOpen()) throw FileNotOpen();
+  // Held bytes stay in order only when the console writes elsewhere.
+  holding_ = !console_writes_here_;
+  if (parts_.size() == MAX_PARTS || !holding_) {
+    if (holding_) settle();
+    parts_.clear();
+  }
+  parts_.emplace_back(name);
+}
+
+void OutputFile::settle() {
+  if (!isOpen()) return;
+  handingOver([&] { flush(); });
+  marks_.clear();
+  marked_ = handed_;
+}
+
 char* OutputFile::reserve(std::size_t size) {
-  mapFailures([&] {
-    if (!isOpen()) throw platform::StatusError();
-    if (used_ >= PIECE_SIZE || size > BUFFER_SIZE - used_) handOnPiece();
-  });
+  if (!isOpen()) throw FileNotOpen();
+  if (used_ >= PIECE_SIZE || size > BUFFER_SIZE - used_) handingOver([&] { handOnPiece(); });
   return buffer_.get() + used_;
 }
 
 void OutputFile::beforeConsoleUse() {
-  try {
-    flush();
-  } catch (const platform::Failure&) {
-    throw DiskFull();
+  if (!isOpen()) return;
+  if (!holding_) {
+    handingOver([&] { flush(); });
+    return;
   }
+  const std::uint64_t given = handed_ + used_;
+  if (given == marked_) return;
+  if (marks_.size() == MAX_MARKS) {
+    settle();
+    return;
+  }
+  marks_.push_back({given, console_.written(), parts_.size() - 1});
+  marked_ = given;
+}
+
+void OutputFile::beforeHandOver() {
+  if (holding_) settle();
+}
+
+template <typename Work>
+void OutputFile::handingOver(Work work) {
+  try {
+    work();
+  } catch (const platform::StatusError&) {
+    throw FileNotOpen();
+  } catch (const platform::Failure&) {
+    throw DiskFull(charge());
+  }
+}
+
+std::string OutputFile::charge() {
+  std::string part = parts_.empty() ? std::string() : parts_.back();
+  const auto struck = std::find_if(marks_.begin(), marks_.end(),
+                                   [&](const Mark& mark) { return mark.end > failed_at_; });
+  if (struck != marks_.end()) {
+    console_.cutBack(struck->console);
+    part = parts_[struck->part];
+  }
+  // The bytes after the failure are dropped; later writes go on from where it stopped.
+  used_ = 0;
+  handed_ = failed_at_;
+  marked_ = failed_at_;
+  marks_.clear();
+  parts_.assign(1, part);
+  return part;
 }
 
 void OutputFile::handOnPiece() {
@@ -125,9 +175,12 @@ void OutputFile::handOnPiece() {
   const std::size_t used = used_;
   used_ = 0;
   try {
-    writer_->handOver(buffer_, used);
+    writer_->handOver(buffer_, used, handed_);
+    handed_ += used;
   } catch (...) {
-    // Reported once: the pieces after the failure go with the writer.
+    // Reported once: the pieces after the failure go with the writer. A stop during the
+    // wait fails no byte.
+    failed_at_ = writer_->failedAt().value_or(handed_ + used);
     writer_.reset();
     throw;
   }
@@ -151,6 +204,7 @@ void OutputFile::flush() {
     try {
       writer_->finish();
     } catch (...) {
+      failed_at_ = writer_->failedAt().value_or(handed_ + used_);
       used_ = 0;
       writer_.reset();
       throw;
@@ -160,7 +214,10 @@ void OutputFile::flush() {
   const std::size_t used = used_;
   used_ = 0;
   if (console_writes_here_) console_.flush();
-  platform::throwIfFailed(file_system_.write(file_, {buffer_.get(), used}, true));
+  const platform::WriteEnd end = file_system_.write(file_, {buffer_.get(), used}, true);
+  handed_ += end.written;
+  failed_at_ = handed_;
+  platform::throwIfFailed(end);
 }
 
 }  // namespace veskan

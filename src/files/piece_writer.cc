@@ -13,7 +13,7 @@ PieceWriter::PieceWriter(platform::FileSystem& file_system, const platform::Open
       held_{std::make_unique_for_overwrite<char[]>(buffer_size),
             std::make_unique_for_overwrite<char[]>(buffer_size)} {}
 
-void PieceWriter::handOver(std::unique_ptr<char[]>& buffer, std::size_t size) {
+void PieceWriter::handOver(std::unique_ptr<char[]>& buffer, std::size_t size, std::uint64_t at) {
   if (jobs_.pending() == IN_FLIGHT) jobs_.take();
   const std::uint64_t number = jobs_.taken() + jobs_.pending();
   // The piece that held this slot before has been taken: its buffer is free, and serves
@@ -21,9 +21,13 @@ void PieceWriter::handOver(std::unique_ptr<char[]>& buffer, std::size_t size) {
   std::unique_ptr<char[]>& held = held_[number % IN_FLIGHT];
   std::swap(held, buffer);
   const char* const bytes = held.get();
-  jobs_.submit([this, bytes, size] {
+  jobs_.submit([this, bytes, size, at] {
     const platform::WriteEnd end = file_system_.write(file_, {bytes, size}, false);
-    if (end.error != 0) throw platform::DeviceError(end.error);
+    if (end.error != 0) {
+      // Only the first failure runs: the jobs after it are dropped.
+      failed_at_ = at + end.written;
+      throw platform::DeviceError(end.error);
+    }
   });
 }
 

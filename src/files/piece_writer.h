@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/file_system.h"
 #include "platform/jobs.h"
@@ -28,12 +30,15 @@ class PieceWriter {
   /// Pieces not yet written when it goes are dropped: finish() first to keep them.
   ~PieceWriter() = default;
 
-  /// Hands the first size bytes of buffer over and puts a free buffer in its place; waits
-  /// while two pieces are still being written. Throws the failure of a piece handed over
-  /// earlier (DeviceError), and then keeps buffer.
-  void handOver(std::unique_ptr<char[]>& buffer, std::size_t size);
+  /// Hands the first size bytes of buffer over, to be written at offset at of the file, and
+  /// puts a free buffer in its place; waits while two pieces are still being written.
+  /// Throws the failure of a piece handed over earlier (DeviceError), and then keeps buffer.
+  void handOver(std::unique_ptr<char[]>& buffer, std::size_t size, std::uint64_t at);
   /// Waits until every piece handed over is written; throws the first failure.
   void finish() { jobs_.takeAll(); }
+  /// Where the first failed write stopped: the offset of the first byte not written; none
+  /// when no write failed (a stop ended the wait). Read once handOver() or finish() threw.
+  std::optional<std::uint64_t> failedAt() const { return failed_at_; }
   /// True when the pieces are written on a worker; false when none could be had, and
   /// each piece would be written at once.
   bool beside() const { return jobs_.threaded(); }
@@ -44,6 +49,7 @@ class PieceWriter {
   platform::FileSystem& file_system_;
   const platform::OpenFile& file_;
   std::unique_ptr<char[]> held_[IN_FLIGHT];  // the buffer of each piece handed over
+  std::optional<std::uint64_t> failed_at_;   // set by the failing job, read after it is taken
   platform::Jobs jobs_{1, IN_FLIGHT};        // last: joined before the buffers go
 };
 

@@ -2,14 +2,22 @@
 
 namespace veskan {
 
-TextInput::TextInput(platform::FileSystem& file_system, std::size_t buffer_size)
-    : file_system_(file_system), reader_(buffer_size) {}
+TextInput::TextInput(platform::FileSystem& file_system, std::size_t buffer_size,
+                     platform::Console* console)
+    : file_system_(file_system), console_(console), reader_(buffer_size) {}
 
 void TextInput::open(std::string_view name) {
   if (isOpen()) throw platform::StatusError();
   file_ = file_system_.openForReading(name);
   source_.emplace(file_.fd(), mayWait());
-  reader_.start(*source_);
+  reader_.start(*this);
+}
+
+std::size_t TextInput::readSome(char* buffer, std::size_t capacity) {
+  if (console_ != nullptr && mayWait() && platform::readWouldWait(file_.fd())) {
+    console_->handOverBeforeWait();
+  }
+  return source_->readSome(buffer, capacity);
 }
 
 void TextInput::close() {

@@ -1,5 +1,7 @@
 // A text file handle for reading: closed or open on one file, read under the line rules,
-// line by line or by whole jobs.
+// line by line or by whole jobs. Before a read of a file that would wait (a pipe, a
+// terminal, a device), the console hands over what the program has written so far, so
+// that nothing is held back while it waits; regular files are read without that look.
 #pragma once
 
 #include <cstddef>
@@ -10,21 +12,24 @@
 
 #include "lines/line_reader.h"
 #include "platform/byte_source.h"
+#include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
 #include "platform/positioned_read.h"
 
 namespace veskan {
 
-class TextInput {
+class TextInput : private lines::ByteSource {
  public:
   /// The read buffer of buffer_size bytes is allocated at the first read and serves every
-  /// file opened.
-  TextInput(platform::FileSystem& file_system, std::size_t buffer_size);
+  /// file opened. console, when given, hands over its output before a read that would wait.
+  TextInput(platform::FileSystem& file_system, std::size_t buffer_size,
+            platform::Console* console = nullptr);
   TextInput(const TextInput&) = delete;
   TextInput& operator=(const TextInput&) = delete;
   TextInput(TextInput&&) = delete;
   TextInput& operator=(TextInput&&) = delete;
+  ~TextInput() override = default;
 
   /// Opens an existing file. StatusError when already open; otherwise as FileSystem.
   void open(std::string_view name);
@@ -58,6 +63,7 @@ class TextInput {
   lines::LineReader& reader() { return openReader(); }
 
  private:
+  std::size_t readSome(char* buffer, std::size_t capacity) override;
   /// Whether a read of the open file can wait for ever (a pipe, a terminal, a device): then
   /// a signal that comes just before the read must still end it.
   bool mayWait() const { return !file_.identity().regular; }
@@ -67,6 +73,7 @@ class TextInput {
   }
 
   platform::FileSystem& file_system_;
+  platform::Console* console_;
   platform::OpenFile file_;
   std::optional<platform::DescriptorSource> source_;
   lines::LineReader reader_;

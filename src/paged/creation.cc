@@ -20,6 +20,7 @@ void PagedFile::addComponent(const Line& name) {
   input_file_.open(name);
   // Refused before the header is written, so the paged file holds no half header.
   if (name.length > MAX_COMPONENT_NAME) throw RangeError();
+  output_file_.startPart(name.view());
   output_file_.write(DASHED_BANNER);
   output_file_.write(join({"--", name.view()}));
   output_file_.write(DASHED_BANNER);
@@ -32,28 +33,53 @@ void PagedFile::addComponent(const Line& name) {
   input_file_.close();
 }
 
+// The paged file's bytes are settled at the start and the end of each include argument, and
+// before each report, so that a failed write is always reported by the argument whose
+// component it struck, as if every component had been written at once.
 bool PagedFile::addIncludedComponents(const Line& reference, Line& component_name) {
+  // A failure of the components before ends the whole command, not this argument.
+  output_file_.settle();
   include_file_.open(reference);  // a failure here ends the whole command
   bool reported = false;
   try {
-    for (;;) {
-      include_file_.read(component_name);
-      addComponent(component_name);
+    try {
+      for (;;) {
+        include_file_.read(component_name);
+        addComponent(component_name);
+      }
+    } catch (const IncludeFile::IncludeFileEmpty&) {
+    } catch (const IncludeFile::ReadPastEndOfFile&) {
+    } catch (const IncludeFile::NestingLevelExceeded&) {
     }
-  } catch (const IncludeFile::IncludeFileEmpty&) {
-  } catch (const IncludeFile::ReadPastEndOfFile&) {
-  } catch (const IncludeFile::NestingLevelExceeded&) {
-  } catch (const InputFile::FileNotFound&) {
-    console_.writeLine(join({" File ", component_name.view(), " not Found"}));
-    reported = true;
+    output_file_.settle();
   } catch (...) {
-    if (input_file_.isOpen()) input_file_.close();
-    console_.writeLine(join(
-        {" Unexpected Error During Processing ", "of Component File ", component_name.view()}));
+    reportIncludedFailure(component_name);
     reported = true;
   }
   include_file_.stop();
   return reported;
+}
+
+void PagedFile::reportIncludedFailure(const Line& component_name) {
+  std::exception_ptr failure = std::current_exception();
+  if (input_file_.isOpen()) input_file_.close();
+  try {
+    // Bytes of an earlier component that cannot be written fail first.
+    output_file_.settle();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    std::rethrow_exception(failure);
+  } catch (const InputFile::FileNotFound&) {
+    console_.writeLine(join({" File ", component_name.view(), " not Found"}));
+  } catch (const OutputFile::DiskFull& full) {
+    const std::string_view name = full.part.empty() ? component_name.view() : full.part;
+    console_.writeLine(join({" Unexpected Error During Processing ", "of Component File ", name}));
+  } catch (...) {
+    console_.writeLine(join(
+        {" Unexpected Error During Processing ", "of Component File ", component_name.view()}));
+  }
 }
 
 CommandOutcome PagedFile::create(int word_count, const LineList& words) {
@@ -85,6 +111,12 @@ CommandOutcome PagedFile::create(int word_count, const LineList& words) {
   } catch (const IncludeFile::FileNotFound&) {
     report(TAG, " Cannot open include file");
   } catch (...) {
+    // Held bytes that cannot be written take back the text after their component first.
+    try {
+      output_file_.settle();
+    } catch (...) {
+      // The report is the same whatever failed.
+    }
     report(TAG, " Unexpected Error");
   }
   return CommandOutcome::FAILED;

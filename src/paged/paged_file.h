@@ -114,6 +114,9 @@ class PagedFile {
   /// it reports; true when it reported one. component_name keeps the last name read.
   bool addIncludedComponents(const Line& reference, Line& component_name);
   /// Prints a failure report: the command's tag, then the message as a line.
+  /// Reports the failure being handled in an include argument, or the failure of bytes held
+  /// from an earlier component of it, which comes first.
+  void reportIncludedFailure(const Line& component_name);
   void report(std::string_view tag, std::string_view message);
   /// Closes whatever a command left open.
   void closeLeftovers() noexcept;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -46,6 +47,7 @@ void Console::write(std::string_view text) {
   if (watcher_ != nullptr) watcher_->beforeConsoleUse();
   if (pending_output_.capacity() < OUTPUT_FLUSH_SIZE) pending_output_.reserve(OUTPUT_FLUSH_SIZE);
   pending_output_ += text;
+  written_ += text.size();
   if (pending_output_.size() >= OUTPUT_FLUSH_SIZE) {
     flush();
   } else if (output_is_terminal_ && text.find('\n') != std::string_view::npos) {
@@ -92,7 +94,10 @@ void Console::readLine(Line& line, int capacity) {
 }
 
 void Console::readTyped(Line& line, int capacity) {
-  if (watcher_ != nullptr) watcher_->beforeConsoleUse();
+  if (watcher_ != nullptr) {
+    watcher_->beforeConsoleUse();
+    watcher_->beforeHandOver();
+  }
   if (edited_ != nullptr) {
     // The line editor shows the unfinished output line itself, as its prompt. When the read
     // needs no new line from the terminal, that text is written as usual, in the same order.
@@ -143,12 +148,29 @@ void Console::flushBeforeRead() {
   }
 }
 
+void Console::handOverBeforeWait() {
+  if (watcher_ != nullptr) {
+    watcher_->beforeConsoleUse();
+    watcher_->beforeHandOver();
+  }
+  flushBeforeRead();
+}
+
+void Console::cutBack(std::uint64_t place) {
+  const std::uint64_t dropped = std::min<std::uint64_t>(written_ - place, pending_output_.size());
+  pending_output_.resize(pending_output_.size() - static_cast<std::size_t>(dropped));
+  written_ = place;
+}
+
 void Console::flush() {
   handOver(pending_output_.size());
 }
 
 void Console::handOver(std::size_t size) {
   if (size == 0) return;
+  // The watcher's bytes go first: text once handed over can no longer be taken back.
+  if (watcher_ != nullptr) watcher_->beforeHandOver();
+  size = std::min(size, pending_output_.size());
   // The bytes are dropped even when the write fails, so one failure is reported once.
   struct DropOnExit {
     std::string& bytes;

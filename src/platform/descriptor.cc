@@ -1,5 +1,6 @@
 #include "platform/descriptor.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +52,13 @@ void throwIfFailed(const WriteEnd& end) {
 
 void writeAll(int fd, std::string_view bytes) {
   throwIfFailed(writeFrom(fd, bytes, /*interruptible=*/true));
+}
+
+bool readWouldWait(int fd) {
+  struct pollfd wanted {
+    fd, POLLIN, 0
+  };
+  return ::poll(&wanted, 1, 0) == 0;
 }
 
 }  // namespace veskan::platform

@@ -43,5 +43,7 @@ WriteEnd writeFrom(int fd, std::string_view bytes, bool interruptible);
 void throwIfFailed(const WriteEnd& end);
 /// Writes all of bytes to fd; throws as throwIfFailed.
 void writeAll(int fd, std::string_view bytes);
+/// True when a read of fd would wait now: no byte and no end of input is there yet.
+bool readWouldWait(int fd);
 
 }  // namespace veskan::platform

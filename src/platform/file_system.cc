@@ -74,9 +74,16 @@ Descriptor FileSystem::openDescriptor(const std::string& name, int flags) {
 }
 
 OpenFile FileSystem::openForReading(std::string_view name) {
-  Descriptor descriptor = openDescriptor(usableName(name), O_RDONLY);
+  // Without waiting: the open of a named pipe would wait for a writer, and the program shows
+  // what it has written before any wait. The first read waits instead, and ends as the
+  // open would have: with the writer's bytes, or at the end once a writer has come and gone.
+  Descriptor descriptor = openDescriptor(usableName(name), O_RDONLY | O_NONBLOCK);
   const struct stat info = statOf(descriptor);
   if (S_ISDIR(info.st_mode)) throw UseError();
+  // Reads of a regular file never wait, whatever the flag; anything else is read waiting.
+  if (!S_ISREG(info.st_mode) && ::fcntl(descriptor.get(), F_SETFL, 0) != 0) {
+    throw DeviceError(errno);
+  }
   if (isOpen(info.st_dev, info.st_ino, true)) throw UseError();
   const int entry = enroll(info, false);
   return OpenFile(*this, std::move(descriptor), entry, identityOf(info));

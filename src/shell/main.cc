@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     platform::Console console(0, 1, completeTyped);
     platform::FileSystem file_system;
     Cli cli(platform::commandTail(argc, argv));
-    InputFile input_file(file_system);
+    InputFile input_file(file_system, &console);
     OutputFile output_file(file_system, console);
     IncludeFile include_file(file_system, console);
     PagedFile paged_file(console, input_file, output_file, include_file);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "files/include_file.h"
+#include "platform/typed_text.h"
 #include "text/separator.h"
 
 namespace veskan {
@@ -13,6 +14,19 @@ using platform::FolderEntry;
 
 bool holdsSeparator(std::string_view name) {
   return std::any_of(name.begin(), name.end(), isSeparator);
+}
+
+// The start that all the names share, in whole characters as the line editor takes them,
+// so that Tab never inserts part of one (the first byte of two different characters).
+std::string commonStart(const std::vector<FolderEntry>& names) {
+  std::wstring common = platform::typedChars(names[0].name);
+  for (const FolderEntry& entry : names) {
+    const std::wstring chars = platform::typedChars(entry.name);
+    common.erase(std::mismatch(common.begin(), common.end(), chars.begin(), chars.end()).first,
+                 common.end());
+  }
+  // Characters made from bytes always give those bytes back.
+  return platform::typedBytes(common).value_or(std::string());
 }
 
 }  // namespace
@@ -35,15 +49,9 @@ Completion completeWord(std::string_view word, const FolderLister& list) {
     completion.insert = fits[0].name.substr(part.size()) + (fits[0].is_folder ? "/" : " ");
     return completion;
   }
-  std::size_t common = fits[0].name.size();
-  for (const FolderEntry& entry : fits) {
-    const auto [differs, unused] = std::mismatch(
-        fits[0].name.begin(), fits[0].name.begin() + static_cast<std::ptrdiff_t>(common),
-        entry.name.begin(), entry.name.end());
-    common = static_cast<std::size_t>(differs - fits[0].name.begin());
-  }
-  if (common > part.size()) {
-    completion.insert = fits[0].name.substr(part.size(), common - part.size());
+  const std::string common = commonStart(fits);
+  if (common.size() > part.size()) {
+    completion.insert = common.substr(part.size());
     return completion;
   }
   for (const FolderEntry& entry : fits) {

@@ -19,7 +19,10 @@ using FolderLister = std::function<std::vector<platform::FolderEntry>(const std:
 /// How word, the text typed since the last separator, goes on. One name that fits is
 /// completed with '/' when it is a folder and a blank otherwise; several give their common
 /// start, or the list of them when that adds nothing. Names starting with '.' fit only a
-/// word whose last part starts with '.'.
+/// word whose last part starts with '.'. The common start ends between whole characters of
+/// the current locale as the line editor decodes them (typed_text.h): where the editor reads
+/// UTF-8, the C and POSIX locales included, a character of several bytes is never split; a
+/// byte that begins no character is one of its own.
 platform::Completion completeWord(std::string_view word, const FolderLister& list);
 
 /// Completes the last word of typed, the bytes before the cursor, from the file system.

@@ -65,20 +65,24 @@ TEST_F(PieceWriterTest, PiecesArriveInOrderAndAFailureDropsTheOnesAfterIt) {
       FailingFileSystem file_system({.failing_write = failing, .sticky = sticky});
       std::string expected;
       bool failed = false;
+      std::uint64_t failed_at = 0;
       {
         const platform::OpenFile file = file_system.create(path("f"));
         PieceWriter writer(file_system, file, SIZE);
         auto buffer = std::make_unique<char[]>(SIZE);
+        std::uint64_t at = 0;
         for (int i = 0; i < PIECES; ++i) {
           const std::string bytes = pieceBytes(i, SIZE - static_cast<std::size_t>(i));
           std::memcpy(buffer.get(), bytes.data(), bytes.size());
           try {
-            writer.handOver(buffer, bytes.size());
+            writer.handOver(buffer, bytes.size(), at);
           } catch (const platform::DeviceError& error) {
             EXPECT_EQ(error.error_number, ENOSPC);
             failed = true;
+            failed_at = writer.failedAt().value_or(UINT64_MAX);
             break;
           }
+          at += bytes.size();
           if (static_cast<std::uint64_t>(i) < failing) expected += bytes;
         }
         if (!failed) {
@@ -87,11 +91,16 @@ TEST_F(PieceWriterTest, PiecesArriveInOrderAndAFailureDropsTheOnesAfterIt) {
           } catch (const platform::DeviceError& error) {
             EXPECT_EQ(error.error_number, ENOSPC);
             failed = true;
+            failed_at = writer.failedAt().value_or(UINT64_MAX);
           }
         }
       }
       EXPECT_EQ(failed, failing < PIECES);
       EXPECT_EQ(read("f"), expected);
+      // The failure names the first byte it kept from the file.
+      if (failed) {
+        EXPECT_EQ(failed_at, expected.size());
+      }
     }
   }
 }

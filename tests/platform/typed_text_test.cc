@@ -2,26 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <random>
 #include <string>
+
+#include "support/character_set.h"
 
 namespace veskan::platform {
 namespace {
 
-// Sets LC_CTYPE for one test and puts the old one back.
-class CharacterSet {
- public:
-  explicit CharacterSet(const char* name) : before_(std::setlocale(LC_CTYPE, nullptr)) {
-    usable_ = std::setlocale(LC_CTYPE, name) != nullptr;
-  }
-  ~CharacterSet() { std::setlocale(LC_CTYPE, before_.c_str()); }
-  bool usable() const { return usable_; }
-
- private:
-  std::string before_;
-  bool usable_ = false;
-};
+using test::CharacterSet;
 
 std::wstring decodedByteByByte(const std::string& bytes) {
   TypedDecoder decoder;

@@ -345,6 +345,34 @@ TEST_F(TerminalTest, CompletionInsertsOnlyWhatVeskanReadsBack) {
   EXPECT_EQ(terminal.waitForEnd(), 0);
 }
 
+// Names that differ in their first character after the typed part have nothing more in
+// common, though é and è (and 日 and 本) share a first byte: Tab lists them at once, inserts
+// no part of a character, and the rest typed after it makes the whole name.
+TEST_F(TerminalTest, CompletionNeverSplitsACharacter) {
+  write("réa.txt", "");
+  write("rèb.txt", "");
+  fs::create_directory(folder_ / "k");
+  write("k/日記.txt", "");
+  write("k/本.txt", "");
+  for (const auto& settings : LOCALES) {
+    SCOPED_TRACE(describe(settings));
+    PseudoTerminal terminal(folder_, {}, environment(settings));
+    ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+    terminal.typeToEditor("l r\t");
+    ASSERT_TRUE(terminal.waitFor("rèb.txt  réa.txt"));
+    terminal.type("éa.txt\r");
+    EXPECT_TRUE(terminal.waitFor(" File réa.txt does not contain any components"));
+    ASSERT_TRUE(terminal.waitFor("VESKAN> ", 3));  // the list shows the line again
+    terminal.typeToEditor("l k/\t");
+    ASSERT_TRUE(terminal.waitFor("日記.txt  本.txt"));
+    terminal.type("本.txt\r");
+    EXPECT_TRUE(terminal.waitFor(" File k/本.txt does not contain any components"));
+    terminal.type("x\r");
+    EXPECT_EQ(terminal.waitForEnd(), 0);
+    EXPECT_EQ(terminal.errors(), "");
+  }
+}
+
 TEST_F(TerminalTest, NoConfigurationFileChangesTheKeys) {
   // Were these read, a typed "a" would become "b" and Tab would insert itself.
   const std::string editrc = "bind -s a b\nbind ^I ed-insert\nbind -v\n";
