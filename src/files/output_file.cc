@@ -62,7 +62,7 @@ void OutputFile::openUnderNewName(std::string_view refused_name) {
   Line answer;
   for (;;) {
     console_.write(" Enter New File Name: ");
-    console_.readLine(answer, ANSWER_CAPACITY);
+    console_.readAnswer(answer, ANSWER_CAPACITY);
     try {
       create(answer.view());
       return;

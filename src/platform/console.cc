@@ -23,14 +23,10 @@ constexpr std::size_t OUTPUT_FLUSH_SIZE = std::size_t{64} * 1024;
 Console::Console(int input_fd, int output_fd, Completer completer)
     : input_fd_(input_fd),
       output_fd_(output_fd),
+      completer_(std::move(completer)),
       output_is_terminal_(::isatty(output_fd) == 1),
+      input_(std::make_unique<DescriptorSource>(input_fd, /*may_wait=*/true)),
       reader_(INPUT_BUFFER_SIZE) {
-  // The editor echoes what is typed; that belongs on a terminal, not in redirected output.
-  if (completer && ::isatty(input_fd) == 1 && output_is_terminal_) {
-    input_ = EditedInput::open(input_fd, output_fd, held_prompt_, std::move(completer));
-  }
-  editing_ = input_ != nullptr;
-  if (!editing_) input_ = std::make_unique<DescriptorSource>(input_fd, /*may_wait=*/true);
   reader_.start(*input_);
   struct stat info {};
   if (::fstat(output_fd, &info) == 0) {
@@ -69,12 +65,40 @@ void Console::writeLine(std::string_view text) {
   write("\n");
 }
 
+void Console::editTypedLines() {
+  // The editor echoes what is typed; that belongs on a terminal, not in redirected output.
+  if (edited_ != nullptr || !completer_ || ::isatty(input_fd_) != 1 || !output_is_terminal_) {
+    return;
+  }
+  std::unique_ptr<EditedInput> edited =
+      EditedInput::open(input_fd_, output_fd_, held_prompt_, std::move(completer_));
+  if (!edited) return;
+  edited_ = edited.get();
+  input_ = std::move(edited);
+  reader_.start(*input_);
+}
+
+void Console::readAnswer(Line& answer, int capacity) {
+  if (edited_ != nullptr) edited_->useHistory(EditedInput::History::ANSWERS);
+  struct Commands {
+    EditedInput* edited;
+    ~Commands() {
+      if (edited != nullptr) edited->useHistory(EditedInput::History::COMMANDS);
+    }
+  } commands_again{edited_};
+  readTyped(answer, capacity);
+}
+
 void Console::readLine(Line& line, int capacity) {
+  readTyped(line, capacity);
+}
+
+void Console::readTyped(Line& line, int capacity) {
   if (watcher_ != nullptr) {
     watcher_->beforeConsoleUse();
     watcher_->beforeHandOver();
   }
-  if (editing_) {
+  if (edited_ != nullptr) {
     // The line editor shows the unfinished output line itself, as its prompt. When the read
     // needs no new line from the terminal, that text is written as usual, in the same order.
     const std::size_t line_start = pending_output_.rfind('\n') + 1;
@@ -91,12 +115,24 @@ void Console::readLine(Line& line, int capacity) {
     // Input that cannot be read any more (a closed descriptor, say) has ended.
     restoreHeldPrompt();
     throw EndError();
+  } catch (const Interrupted&) {
+    restoreHeldPrompt();
+    if (inputIsTerminal()) endLineAfterStop();
+    throw;
   } catch (...) {
     restoreHeldPrompt();
     throw;
   }
   restoreHeldPrompt();
   flushBeforeRead();
+}
+
+// The stop is what the caller must hear of: a failed write of the line end is dropped.
+void Console::endLineAfterStop() {
+  try {
+    write("\n");
+  } catch (const Failure&) {
+  }
 }
 
 void Console::restoreHeldPrompt() {

@@ -21,8 +21,8 @@ namespace veskan::platform {
 
 class Console {
  public:
-  /// Given a completer, input from a terminal is read through the line editor, whose Tab
-  /// key asks it, when the output goes to a terminal too.
+  /// Given a completer, input from a terminal can be read through the line editor, whose
+  /// Tab key asks it, when the output goes to a terminal too (see editTypedLines).
   Console(int input_fd, int output_fd, Completer completer = {});
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -34,9 +34,19 @@ class Console {
   void write(std::string_view text);
   /// Writes text and a line end.
   void writeLine(std::string_view text);
+  /// From now on, lines typed at the terminal are read through the line editor, which
+  /// takes the terminal over while it waits for a line. Until then the terminal's modes are
+  /// left alone, and typed lines are read as the terminal gives them. Called before the
+  /// first read.
+  void editTypedLines();
   /// Reads one line, at most capacity characters; the rest of a longer line stays pending
-  /// for the next read. Throws EndError once standard input is used up.
+  /// for the next read. Throws EndError once standard input is used up. When a stop ends
+  /// the wait for a line typed at a terminal, the output line is ended before Interrupted
+  /// goes on, so that what follows starts on a row of its own.
   void readLine(Line& line, int capacity = LINE_CAPACITY);
+  /// Reads an answer to a question as readLine does; at the line editor the answers have a
+  /// history of their own, apart from the commands'.
+  void readAnswer(Line& answer, int capacity);
   /// Hands the buffered output to the system.
   void flush();
   /// Before a read of another file that would wait (a pipe, a terminal, a device): hands
@@ -74,19 +84,22 @@ class Console {
   void cutBack(std::uint64_t place);
 
  private:
+  void readTyped(Line& line, int capacity);
   void restoreHeldPrompt();
+  void endLineAfterStop();
   /// Writes the first size bytes of the buffered output and drops them, even on failure.
   void handOver(std::size_t size);
   void flushBeforeRead();
 
   int input_fd_;
   int output_fd_;
+  Completer completer_;
   bool output_is_terminal_ = false;
   dev_t output_device_ = 0;
   ino_t output_inode_ = 0;
   std::string held_prompt_;  // the start of the current output line, shown by the line editor
   std::unique_ptr<lines::ByteSource> input_;
-  bool editing_ = false;
+  EditedInput* edited_ = nullptr;  // input_ when it is the line editor
   lines::LineReader reader_;
   std::string pending_output_;
   std::uint64_t written_ = 0;

@@ -1,8 +1,11 @@
 // Standard input from a terminal with line editing, history and file-name completion.
 // Each edited line is handed on as exactly the bytes typed and a line feed, so the line
-// rules (and the 200-character rule) apply to it as to piped input. The editing keys are
+// rules (and the 200-character rule) apply to it as to piped input; a key quoted with
+// Ctrl-V is one of those bytes, carriage return and line feed included. The editing keys are
 // the program's own: no configuration file and no environment setting but the terminal
-// type changes them.
+// type changes them. The editor follows the terminal while it waits for a key: a new window
+// size and a resumption after Ctrl-Z redraw the line. When it goes, the terminal gets back
+// the modes it had, with the input typed ahead still there for whoever reads next.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +40,14 @@ class EditedInput final : public lines::ByteSource {
   EditedInput& operator=(const EditedInput&) = delete;
   ~EditedInput() override;
 
-  /// Interrupted when a signal ends the wait for a line; the line typed so far is dropped.
+  /// Interrupted when a signal ends the wait for a line; the line typed so far is dropped,
+  /// and the cursor is left after it, so that what is written next starts on a row below.
   std::size_t readSome(char* buffer, std::size_t capacity) override;
+
+  /// The lines that the up arrow recalls: each kind of line has a history of its own.
+  enum class History { COMMANDS, ANSWERS };
+  /// The history that the lines edited from now on use and join.
+  void useHistory(History history) { history_ = history; }
 
   struct Editor;
   /// Made by open() alone.
@@ -48,6 +57,7 @@ class EditedInput final : public lines::ByteSource {
   std::unique_ptr<Editor> editor_;
   std::string& prompt_;
   std::string pending_;  // the part of the last edited line not handed on yet
+  History history_ = History::COMMANDS;
 };
 
 }  // namespace veskan::platform

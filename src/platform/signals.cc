@@ -79,6 +79,10 @@ bool interruptionNoted() {
 }
 
 void waitForInput(int fd) {
+  waitForInputOr(fd, -1);
+}
+
+bool waitForInputOr(int fd, int other) {
   // With the signals blocked, one that comes after the test stays pending until ppoll
   // unblocks them, and then ends the wait at once.
   const sigset_t set = stopSignalSet();
@@ -90,10 +94,12 @@ void waitForInput(int fd) {
   } unblock{before};
   for (;;) {
     throwIfInterrupted();
-    struct pollfd wanted {
-      fd, POLLIN, 0
-    };
-    if (::ppoll(&wanted, 1, nullptr, &before) >= 0 || errno != EINTR) return;
+    // A negative descriptor is not watched.
+    std::array<struct pollfd, 2> wanted{{{fd, POLLIN, 0}, {other, POLLIN, 0}}};
+    if (::ppoll(wanted.data(), wanted.size(), nullptr, &before) >= 0) {
+      return (wanted[1].revents & POLLIN) != 0 && (wanted[0].revents & POLLIN) == 0;
+    }
+    if (errno != EINTR) return false;
   }
 }
 

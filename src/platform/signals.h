@@ -58,5 +58,8 @@ bool interruptionNoted();
 /// Waits until fd has bytes to read (or its end), and throws Interrupted when a signal is
 /// noted before or during the wait. A signal cannot slip in between the test and the wait.
 void waitForInput(int fd);
+/// As waitForInput, and ends too when other (a descriptor that signals come through, say)
+/// has bytes to read: true then, false when fd has.
+bool waitForInputOr(int fd, int other);
 
 }  // namespace veskan::platform

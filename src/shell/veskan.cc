@@ -27,20 +27,15 @@ ExitStatus Veskan::run() {
 }
 
 ExitStatus Veskan::interactive() {
+  console_.editTypedLines();
   console_.writeLine(VERSION_BANNER);
   console_.writeLine(HELP_HINT);
-  bool interrupted_at_prompt = false;
   for (;;) {
     try {
-      // After Ctrl-C at the prompt the typed line is dropped and a fresh prompt shown.
-      if (std::exchange(interrupted_at_prompt, false)) console_.writeLine("");
+      // After Ctrl-C at the prompt the typed line is dropped, and the console has ended its
+      // row: a fresh prompt follows.
       console_.write(PROMPT);
-      try {
-        console_.readLine(input_line_);
-      } catch (const platform::Interrupted&) {
-        interrupted_at_prompt = console_.inputIsTerminal();
-        throw;
-      }
+      console_.readLine(input_line_);
       parser(input_line_, word_count_, verb_, words_);
       if (word_count_ > 0) {
         if (isCommand("exit ", "x ")) return ExitStatus::SUCCESS;

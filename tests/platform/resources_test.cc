@@ -20,6 +20,7 @@
 #include "platform/jobs.h"
 #include "platform/mutex.h"
 #include "platform/signals.h"
+#include "platform/terminal_signals.h"
 
 namespace veskan {
 namespace {
@@ -49,6 +50,8 @@ static_assert(NEITHER_COPIED_NOR_MOVED<platform::MutexLock>);
 static_assert(NEITHER_COPIED_NOR_MOVED<platform::Condition>);
 static_assert(NEITHER_COPIED_NOR_MOVED<platform::Signals>);
 static_assert(NEITHER_COPIED_NOR_MOVED<platform::EditedInput>);
+static_assert(NEITHER_COPIED_NOR_MOVED<platform::TerminalSignals>);
+static_assert(NEITHER_COPIED_NOR_MOVED<platform::TerminalSignals::Held>);
 // These implement the move, tested below.
 static_assert(MOVED_ONLY<platform::Descriptor>);
 static_assert(MOVED_ONLY<platform::OpenFile>);

@@ -29,13 +29,27 @@ PseudoTerminal::PseudoTerminal(const std::filesystem::path& folder,
                                const std::vector<std::string>& args,
                                const std::vector<std::string>& env, const std::string& input_from)
     : error_file_(folder.parent_path() / (folder.filename().string() + ".stderr")) {
+  std::vector<std::string> argv{VESKAN_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  start(folder, argv, env, input_from);
+}
+
+PseudoTerminal::PseudoTerminal(const std::filesystem::path& folder, const ShellScript& script,
+                               const std::vector<std::string>& env, const std::string& input_from)
+    : error_file_(folder.parent_path() / (folder.filename().string() + ".stderr")) {
+  start(folder, {"/bin/sh", "-c", script.text, VESKAN_BINARY}, env, input_from);
+}
+
+void PseudoTerminal::start(const std::filesystem::path& folder,
+                           const std::vector<std::string>& command_line,
+                           const std::vector<std::string>& env, const std::string& input_from) {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
     ADD_FAILURE() << "no pseudo-terminal";
     return;
   }
   const std::string slave_name = ::ptsname(master_);
-  const test::StringVector argv(VESKAN_BINARY, args);
+  const test::StringVector argv(command_line);
   const test::StringVector envp(env);
   const std::string error_path = error_file_.string();
 
@@ -144,8 +158,41 @@ bool PseudoTerminal::waitFor(std::string_view text, int times) {
   return true;
 }
 
+termios PseudoTerminal::modes() const {
+  termios modes{};
+  if (::tcgetattr(master_, &modes) != 0) ADD_FAILURE() << "no terminal modes";
+  return modes;
+}
+
+void PseudoTerminal::setModes(const termios& modes) {
+  if (::tcsetattr(master_, TCSANOW, &modes) != 0) ADD_FAILURE() << "cannot set the modes";
+}
+
+void PseudoTerminal::resize(int rows, int columns) {
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (::ioctl(master_, TIOCSWINSZ, &size) != 0) ADD_FAILURE() << "cannot resize";
+}
+
 void PseudoTerminal::signal(int number) {
   ::kill(pid_, number);
+}
+
+bool PseudoTerminal::waitUntilStopped() {
+  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(stat);
+    std::string line;
+    std::getline(in, line);
+    // The state follows the command name, which is in parentheses.
+    const std::size_t name_end = line.rfind(')');
+    if (name_end != std::string::npos && line.compare(name_end, 3, ") T") == 0) return true;
+    readMore(10);
+  }
+  ADD_FAILURE() << "the program was never stopped";
+  return false;
 }
 
 int PseudoTerminal::waitForEnd() {

@@ -3,13 +3,21 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace veskan::testing {
+
+/// A command line for /bin/sh, which finds the path of veskan in $0.
+struct ShellScript {
+  explicit ShellScript(std::string script) : text(std::move(script)) {}
+  std::string text;
+};
 
 class PseudoTerminal {
  public:
@@ -17,6 +25,10 @@ class PseudoTerminal {
   /// its standard error goes to a file of its own, not to the terminal.
   /// With input_from, standard input is that file (a named pipe, say) instead.
   PseudoTerminal(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env, const std::string& input_from = "");
+  /// The same with a shell that runs script, so that a program can follow veskan on the
+  /// terminal.
+  PseudoTerminal(const std::filesystem::path& folder, const ShellScript& script,
                  const std::vector<std::string>& env, const std::string& input_from = "");
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
@@ -34,8 +46,16 @@ class PseudoTerminal {
   /// True while the terminal's line discipline edits lines itself (canonical mode with
   /// echo), as it does before the program starts and after it has put the terminal back.
   bool terminalEditsLines() const;
+  /// The terminal's modes as the program sees them.
+  termios modes() const;
+  /// Sets them, as a shell that takes the terminal back does.
+  void setModes(const termios& modes);
+  /// Gives the window a new size; the program is told by SIGWINCH.
+  void resize(int rows, int columns);
   /// Sends a signal to the program.
   void signal(int number);
+  /// Waits until the program is stopped (by SIGSTOP, say); fails the test when it never is.
+  bool waitUntilStopped();
   /// Waits for the program to end: its exit status, or 128 + the signal that ended it.
   int waitForEnd();
   /// True when the program ended through that signal.
@@ -48,6 +68,8 @@ class PseudoTerminal {
   std::string errors() const;
 
  private:
+  void start(const std::filesystem::path& folder, const std::vector<std::string>& argv,
+             const std::vector<std::string>& env, const std::string& input_from);
   bool readMore(int timeout_ms);
 
   int master_ = -1;

@@ -6,15 +6,20 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -76,9 +81,49 @@ class TerminalTest : public ::testing::Test {
     FAIL() << "the pipe was never read";
   }
 
+  // What veskan writes, started without arguments in the folder, for input given through a
+  // pipe.
+  std::string throughAPipe(const std::string& input) {
+    write("piped-input", input);
+    const std::string command =
+        "cd '" + folder_.string() + "' && cat piped-input | '" + VESKAN_BINARY + "' > piped-output";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::string output = read("piped-output");
+    fs::remove(folder_ / "piped-input");
+    fs::remove(folder_ / "piped-output");
+    return output;
+  }
+
   test::TempFolder temp_{"veskan-terminal"};
   fs::path folder_ = temp_.path();
 };
+
+// The lines that the commands of a session wrote, in order, without the banner and the
+// prompts.
+std::vector<std::string> reportsOf(std::string_view output) {
+  std::vector<std::string> reports;
+  int line_number = 0;
+  while (!output.empty()) {
+    const std::size_t end = std::min(output.find('\n'), output.size());
+    std::string_view line = output.substr(0, end);
+    output.remove_prefix(std::min(end + 1, output.size()));
+    if (++line_number <= 2) continue;  // the banner and the help hint
+    while (line.starts_with("VESKAN> ")) line.remove_prefix(8);
+    if (!line.empty()) reports.emplace_back(line);
+  }
+  return reports;
+}
+
+// True when the screen shows the lines in that order, each ended as a terminal ends it.
+bool showsInOrder(const std::string& screen, const std::vector<std::string>& lines) {
+  std::size_t from = 0;
+  for (const std::string& line : lines) {
+    from = screen.find(line + "\r\n", from);
+    if (from == std::string::npos) return false;
+    from += line.size();
+  }
+  return true;
+}
 
 // The locale settings a user may have: the C and POSIX locales, UTF-8 ones, one that is not
 // installed, none at all.
@@ -143,6 +188,100 @@ TEST_F(TerminalTest, ControlCharactersAreKeysOrQuotedBytes) {
   }
   terminal.type("x\r");
   EXPECT_EQ(terminal.waitForEnd(), 0);
+}
+
+// The key typed after Ctrl-V reaches the command as the same byte given through a pipe
+// would: a carriage return is dropped where it stands, a line feed ends the line.
+TEST_F(TerminalTest, QuotedKeysReachTheCommandAsTyped) {
+  struct Quoted {
+    std::string typed;  // at the editor
+    std::string piped;  // the same bytes without Ctrl-V
+    std::vector<std::string> reports;
+  };
+  const std::vector<Quoted> cases = {
+      {"c X\x16\rY\r", "c X\rY\n", {" CHECK: File XY not Found"}},
+      {"c X\x16\nY\r", "c X\nY\n", {" CHECK: File X not Found", " Invalid Command: y "}},
+      // Enter is a carriage return or a line feed; either ends the line.
+      {"c Z\n", "c Z\n", {" CHECK: File Z not Found"}},
+  };
+  for (const Quoted& quoted : cases) {
+    SCOPED_TRACE(quoted.piped);
+    EXPECT_EQ(reportsOf(throughAPipe(quoted.piped + "x\n")), quoted.reports);
+    PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}));
+    ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+    terminal.typeToEditor(quoted.typed);
+    EXPECT_TRUE(terminal.waitFor(quoted.reports.back()));
+    EXPECT_TRUE(terminal.waitFor("VESKAN> ", 1 + static_cast<int>(quoted.reports.size())));
+    terminal.type("x\r");
+    EXPECT_EQ(terminal.waitForEnd(), 0);
+    EXPECT_TRUE(showsInOrder(terminal.screen(), quoted.reports)) << terminal.screen();
+  }
+}
+
+// While the editor waits, it follows the terminal: after a new window size, Ctrl-Z, or a
+// stop and a resumption by a shell that had the terminal in its own modes meanwhile, the
+// line is drawn again and edited in the editor's modes, with the cursor where it was.
+TEST_F(TerminalTest, TheLineIsRedrawnWhenTheTerminalChanges) {
+  struct Change {
+    std::string name;
+    std::function<void(PseudoTerminal&)> make;
+  };
+  const std::vector<Change> changes = {
+      {"a narrower window", [](PseudoTerminal& terminal) { terminal.resize(24, 40); }},
+      {"a wider window", [](PseudoTerminal& terminal) { terminal.resize(30, 132); }},
+      // No shell can resume the program here: the system drops the stop itself.
+      {"Ctrl-Z", [](PseudoTerminal& terminal) { terminal.type("\x1a"); }},
+      {"a stop and a resumption",
+       [](PseudoTerminal& terminal) {
+         terminal.signal(SIGSTOP);
+         ASSERT_TRUE(terminal.waitUntilStopped());
+         termios modes = terminal.modes();
+         modes.c_lflag |= ICANON | ECHO;
+         terminal.setModes(modes);
+         terminal.signal(SIGCONT);
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}));
+    ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+    // The cursor three characters back, drawn with backspaces.
+    terminal.typeToEditor("l abcXYZ\x02\x02\x02");
+    ASSERT_TRUE(terminal.waitFor("VESKAN> l abcXYZ\b\b\b"));
+    change.make(terminal);
+    EXPECT_TRUE(terminal.waitFor("VESKAN> l abcXYZ", 2));
+    terminal.typeToEditor("d\r");
+    EXPECT_TRUE(terminal.waitFor(" LIST: File abcdXYZ not Found"));
+    terminal.type("x\r");
+    EXPECT_EQ(terminal.waitForEnd(), 0);
+  }
+}
+
+// The up arrow (Ctrl-P) at the dialogue offers earlier answers only, and at the prompt
+// earlier commands only.
+TEST_F(TerminalTest, CommandsAndAnswersHaveHistoriesOfTheirOwn) {
+  write("p.pag", "--::::::::::\r\n--a.txt\r\n--::::::::::\r\nx\r\n");
+  PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}));
+  ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+  terminal.typeToEditor("include p.pag nodir/x.inc\r");
+  ASSERT_TRUE(terminal.waitFor(" Enter New File Name: "));
+  // No answer yet: Ctrl-P recalls nothing, and the empty answer is asked again.
+  terminal.typeToEditor("\x10\r");
+  EXPECT_TRUE(terminal.waitFor(" Enter New File Name: ", 2));
+  terminal.typeToEditor("one.inc\r");
+  EXPECT_TRUE(terminal.waitFor(" a.txt -- 1 Lines"));
+  // At the prompt Ctrl-P recalls the command, not the answer.
+  ASSERT_TRUE(terminal.waitFor("VESKAN> ", 2));
+  terminal.typeToEditor("\x10\r");
+  ASSERT_TRUE(terminal.waitFor(" Enter New File Name: ", 3));
+  // At the dialogue it recalls the answer.
+  terminal.typeToEditor("\x10\r");
+  EXPECT_TRUE(terminal.waitFor(" a.txt -- 1 Lines", 2));
+  terminal.type("x\r");
+  EXPECT_EQ(terminal.waitForEnd(), 0);
+  EXPECT_EQ(terminal.screen().find(" Cannot create include"), std::string::npos);
+  EXPECT_EQ(terminal.screen().find(" Invalid Command: one.inc"), std::string::npos);
+  EXPECT_EQ(read("one.inc"), "-- Include file for p.pag\r\na.txt\r\n");
 }
 
 TEST_F(TerminalTest, MultibyteNamesAreEditedByCharacter) {
@@ -290,7 +429,8 @@ TEST_F(TerminalTest, CtrlCAtThePromptDropsTheLine) {
   }
 }
 
-// Ctrl-C at the new-name dialogue ends the command; no file is created.
+// Ctrl-C at the new-name dialogue ends the command; no file is created. The dropped answer
+// stays on its row, and the report starts on the next.
 TEST_F(TerminalTest, CtrlCAtTheNewNameDialogueEndsTheCommand) {
   write("p.pag", "--::::::::::\r\n--a.txt\r\n--::::::::::\r\nx\r\n");
   for (const std::string term : {"xterm", "dumb"}) {
@@ -307,7 +447,62 @@ TEST_F(TerminalTest, CtrlCAtTheNewNameDialogueEndsTheCommand) {
     terminal.type("x\r");
     EXPECT_EQ(terminal.waitForEnd(), 0);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+    EXPECT_NE(terminal.screen().find("\r\n INCLUDE: Unexpected Error\r\n"), std::string::npos)
+        << terminal.screen();
   }
+}
+
+bool sameModes(const termios& one, const termios& other) {
+  return one.c_iflag == other.c_iflag && one.c_oflag == other.c_oflag &&
+         one.c_cflag == other.c_cflag && one.c_lflag == other.c_lflag &&
+         std::equal(std::begin(one.c_cc), std::end(one.c_cc), std::begin(other.c_cc));
+}
+
+// Lines typed ahead while veskan runs are read by the program that follows it. A one-shot
+// command never touches the terminal's modes (noflsh, which a line editor would clear,
+// stays set), and its input given through a pipe stays there just the same; the shell puts
+// the modes back at its end without discarding what was typed after exit.
+TEST_F(TerminalTest, LinesTypedAheadReachTheProgramThatFollows) {
+  const ShellScript one_shot(
+      R"(stty noflsh 2>/dev/null; echo ready; "$0" check fifo; read -r line; echo "after <$line>")");
+  for (const bool piped : {false, true}) {
+    SCOPED_TRACE(piped ? "one-shot, through a pipe" : "one-shot, at a terminal");
+    const int fifo = openFifo("fifo");
+    const int commands = piped ? openFifo("commands") : -1;
+    PseudoTerminal terminal(folder_, one_shot, environment({"LC_ALL=C"}),
+                            piped ? (folder_ / "commands").string() : "");
+    ASSERT_TRUE(terminal.waitFor("ready"));
+    const termios before = terminal.modes();
+    feed(fifo, "abc\n");  // veskan runs, and waits for more
+    if (piped) {
+      ASSERT_EQ(::write(commands, "echo hi\n", 8), 8);
+    } else {
+      terminal.type("echo hi\r");
+      ASSERT_TRUE(terminal.waitFor("echo hi"));  // the terminal's echo: it has the line
+    }
+    EXPECT_TRUE(sameModes(terminal.modes(), before));
+    ::close(fifo);
+    EXPECT_TRUE(terminal.waitFor(" Veskan Checksum (Hash) of fifo is 38"));
+    EXPECT_TRUE(terminal.waitFor("after <echo hi>"));
+    EXPECT_EQ(terminal.waitForEnd(), 0);
+    EXPECT_TRUE(sameModes(terminal.modes(), before));
+    if (commands >= 0) ::close(commands);
+    fs::remove(folder_ / "fifo");
+    fs::remove(folder_ / "commands");
+  }
+  SCOPED_TRACE("the shell");
+  PseudoTerminal terminal(folder_,
+                          ShellScript(R"(stty noflsh; "$0"; read -r line; echo "after <$line>")"),
+                          environment({"LC_ALL=C"}));
+  ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+  // Pasted at once; the line after exit ends in a line feed, which the line discipline
+  // takes as the end of a line whatever mode it was typed in.
+  terminal.typeToEditor("l q.pag\rx\recho hi\n");
+  EXPECT_TRUE(terminal.waitFor(" LIST: File q.pag not Found"));
+  EXPECT_TRUE(terminal.waitFor("after <echo hi>"));
+  EXPECT_EQ(terminal.waitForEnd(), 0);
+  EXPECT_TRUE(terminal.terminalEditsLines());
+  EXPECT_NE(terminal.modes().c_lflag & NOFLSH, 0U);
 }
 
 // Ctrl-C during a command ends it as a failure: the paged file is closed with every line
