@@ -666,8 +666,9 @@ std::string asThroughAPipe(std::string screen) {
 }
 
 // Every wait of a command ends at a stop typed or sent at the terminal, one-shot and in the
-// shell, with the bytes that a pipe shows; Ctrl-C in the shell brings the prompt back, any
-// other stop ends the program through its signal. Plain reading (TERM=dumb), so that the
+// shell, with the bytes that a pipe shows (but for the row that a stopped read of the
+// console ends); Ctrl-C in the shell brings the prompt back, any other stop ends the
+// program through its signal. Plain reading (TERM=dumb), so that the
 // terminal itself turns the keys into signals at the new-name dialogue too.
 TEST_F(TerminalTest, EveryWaitEndsAtAStop) {
   for (const StopWait& wait : stopWaits()) {
@@ -694,6 +695,12 @@ TEST_F(TerminalTest, EveryWaitEndsAtAStop) {
         }
         const std::string start = "VESKAN, Tavix Version 1.1\nType 'h' for Help\nVESKAN> ";
         std::string expected = shell ? start + line + "\n" + wait.output : wait.output;
+        // At a terminal, a read of the console that a stop ends finishes its row.
+        if (wait.until == Until::SHOWN) {
+          const std::size_t shown = expected.rfind(wait.until_text);
+          ASSERT_NE(shown, std::string::npos);
+          expected.insert(shown + wait.until_text.size(), "\n");
+        }
         if (shell && stop.signal == SIGINT) {
           expected += "VESKAN> ";
           ASSERT_TRUE(terminal.waitFor("VESKAN> ", 2));
