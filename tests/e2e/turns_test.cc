@@ -22,6 +22,7 @@
 #include "paged_format.h"
 #include "run_veskan.h"
 #include "support/temp_folder.h"
+#include "support/waits.h"
 
 namespace veskan::testing {
 namespace {
@@ -297,7 +298,8 @@ TEST_F(TurnsTest, AnIncludeFileIsTakenAsItIsAtItsTurn) {
 
 // A paged file that replaces a longer one shows none of the old bytes while veskan waits at
 // a named pipe, a component or an include file: it holds the components before the pipe,
-// and perhaps the pipe's header, no more.
+// and perhaps the pipe's header, no more; and all of those, since nothing is held back
+// while veskan waits.
 TEST_F(TurnsTest, APagedFileWrittenOverShowsNoOldByteWhileAPipeWaits) {
   const std::string old(100000, '#');
   struct Setup {
@@ -348,6 +350,8 @@ TEST_F(TurnsTest, APagedFileWrittenOverShowsNoOldByteWhileAPipeWaits) {
 
     LiveVeskan veskan(folder, setup.args);
     serve(folder / setup.fifo, setup.lines, [&] {
+      // The pipe is opened at once and waited for at its first read, in poll.
+      ASSERT_TRUE(waitUntilWaitingIn(veskan.pid(), POLL_WAIT));
       const std::string now = readFile(folder / "o.pag");
       EXPECT_GE(now.size(), before);
       EXPECT_EQ(now, paged.substr(0, now.size()));

@@ -98,6 +98,14 @@ class TerminalTest : public ::testing::Test {
   fs::path folder_ = temp_.path();
 };
 
+// The locale settings a user may have: the C and POSIX locales, UTF-8 ones, one that is not
+// installed, none at all.
+const std::vector<std::vector<std::string>> LOCALES = {
+    {"LC_ALL=C"}, {"LC_ALL=POSIX"}, {"LC_ALL=C.UTF-8"}, {"LANG=C.UTF-8"}, {"LANG=en_US.UTF-8"}, {},
+};
+
+#if defined(VESKAN_LINE_EDITING)
+
 // The lines that the commands of a session wrote, in order, without the banner and the
 // prompts.
 std::vector<std::string> reportsOf(std::string_view output) {
@@ -124,14 +132,6 @@ bool showsInOrder(const std::string& screen, const std::vector<std::string>& lin
   }
   return true;
 }
-
-// The locale settings a user may have: the C and POSIX locales, UTF-8 ones, one that is not
-// installed, none at all.
-const std::vector<std::vector<std::string>> LOCALES = {
-    {"LC_ALL=C"}, {"LC_ALL=POSIX"}, {"LC_ALL=C.UTF-8"}, {"LANG=C.UTF-8"}, {"LANG=en_US.UTF-8"}, {},
-};
-
-#if defined(VESKAN_LINE_EDITING)
 
 std::string describe(const std::vector<std::string>& settings) {
   return settings.empty() ? "no locale setting" : settings[0];
