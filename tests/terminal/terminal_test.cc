@@ -490,6 +490,8 @@ TEST_F(TerminalTest, LinesTypedAheadReachTheProgramThatFollows) {
     fs::remove(folder_ / "fifo");
     fs::remove(folder_ / "commands");
   }
+#if defined(VESKAN_LINE_EDITING)
+  // The shell's line editor gives the terminal back with the lines pasted ahead kept.
   SCOPED_TRACE("the shell");
   PseudoTerminal terminal(folder_,
                           ShellScript(R"(stty noflsh; "$0"; read -r line; echo "after <$line>")"),
@@ -503,6 +505,7 @@ TEST_F(TerminalTest, LinesTypedAheadReachTheProgramThatFollows) {
   EXPECT_EQ(terminal.waitForEnd(), 0);
   EXPECT_TRUE(terminal.terminalEditsLines());
   EXPECT_NE(terminal.modes().c_lflag & NOFLSH, 0U);
+#endif
 }
 
 // Ctrl-C during a command ends it as a failure: the paged file is closed with every line
