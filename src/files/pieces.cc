@@ -1,5 +1,7 @@
 #include "files/pieces.h"
 
+#include <algorithm>
+
 #include "general/tuning.h"
 #include "platform/jobs.h"
 
@@ -8,10 +10,14 @@ namespace veskan {
 Pieces Pieces::usual() {
   // Below a few pieces the threads cost more than they save. Small pieces in the test build
   // are odd-sized and smaller than most test files, so that their edges fall everywhere.
+  // Beyond a few workers the copies out of the page cache gain nothing (list and check
+  // were fastest on 4 to 8 of 15 processors), while each worker's stack costs the system
+  // mappings that every processor of the process must hear of.
+  constexpr int MOST_WORKERS = 6;
   return Pieces{
       .smallest_file = tuning::pick<std::uint64_t>(std::uint64_t{4} << 20, 1),
       .piece_size = tuning::pick<std::size_t>(std::size_t{1} << 20, 61),
-      .threads = platform::usableProcessors(),
+      .threads = std::min(platform::usableProcessors(), MOST_WORKERS),
   };
 }
 

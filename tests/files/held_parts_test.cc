@@ -3,7 +3,6 @@
 // hands its bytes over at every console use: worked out here for many more parts than are
 // ever held at once, with the limit at the edges of the parts and of each held stretch.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include "files/file_fixture.h"
 #include "files/output_file.h"
 #include "support/console_pipe.h"
+#include "support/file_size_limit.h"
 
 namespace veskan {
 namespace {
@@ -89,24 +89,7 @@ std::pair<std::string, std::string> expected(const std::vector<Part>& all, std::
   return {console, file.substr(0, std::min<std::uint64_t>(limit, file.size()))};
 }
 
-// A limit on the size of the files this process writes, for one run.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &before_);
-    const rlimit wanted{limit, before_.rlim_max};
-    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &wanted), 0);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  FileSizeLimit(FileSizeLimit&&) = delete;
-  FileSizeLimit& operator=(FileSizeLimit&&) = delete;
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &before_); }
-
- private:
-  rlimit before_{};
-};
+using test::FileSizeLimit;
 
 std::pair<std::string, std::string> written(const std::vector<Part>& all, const std::string& name,
                                             OutputFile::Writing writing, std::uint64_t limit,

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "files/output_file.h"
 #include "platform/failure.h"
 #include "support/console_pipe.h"
+#include "support/file_size_limit.h"
 #include "support/failing_file_system.h"
 
 namespace veskan {
@@ -28,24 +28,7 @@ namespace {
 
 using test::FailingFileSystem;
 
-// A limit on the size of the files this process writes, for one test.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &before_);
-    const rlimit wanted{limit, before_.rlim_max};
-    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &wanted), 0);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  FileSizeLimit(FileSizeLimit&&) = delete;
-  FileSizeLimit& operator=(FileSizeLimit&&) = delete;
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &before_); }
-
- private:
-  rlimit before_{};
-};
+using test::FileSizeLimit;
 
 std::string pieceBytes(int number, std::size_t size) {
   return std::string(size, static_cast<char>('a' + number % 26));
