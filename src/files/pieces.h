@@ -14,7 +14,7 @@ struct Pieces {
   int threads = 1;                  ///< workers; with one, the file is read in order
 
   /// The sizes of this build (small ones in a build with small pieces) and a worker for
-  /// each processor this process may use.
+  /// each processor this process may use, six at most.
   static Pieces usual();
   /// True when a regular file of size bytes is worth reading in pieces.
   bool split(std::uint64_t size) const { return threads > 1 && size >= smallest_file; }
