@@ -150,7 +150,8 @@ void OutputFile::handingOver(Work work) {
 }
 
 std::string OutputFile::charge() {
-  std::string part = parts_.empty() ? std::string() : parts_.back();
+  const std::string at_hand = parts_.empty() ? std::string() : parts_.back();
+  std::string part = at_hand;
   const auto struck = std::find_if(marks_.begin(), marks_.end(),
                                    [&](const Mark& mark) { return mark.end > failed_at_; });
   if (struck != marks_.end()) {
@@ -162,7 +163,7 @@ std::string OutputFile::charge() {
   handed_ = failed_at_;
   marked_ = failed_at_;
   marks_.clear();
-  parts_.assign(1, part);
+  if (!parts_.empty()) parts_.assign(1, at_hand);
   return part;
 }
 
