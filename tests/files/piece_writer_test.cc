@@ -20,8 +20,8 @@
 #include "files/output_file.h"
 #include "platform/failure.h"
 #include "support/console_pipe.h"
-#include "support/file_size_limit.h"
 #include "support/failing_file_system.h"
+#include "support/file_size_limit.h"
 
 namespace veskan {
 namespace {
