@@ -139,6 +139,11 @@ bool PseudoTerminal::readMore(int timeout_ms) {
   return true;
 }
 
+void PseudoTerminal::takeShown() {
+  while (readMore(0)) {
+  }
+}
+
 bool PseudoTerminal::waitFor(std::string_view text, int times) {
   const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
   while (occurrences(screen_, text) < times) {

@@ -43,6 +43,9 @@ class PseudoTerminal {
   /// Waits until the screen has shown text at least times times in all; fails the test
   /// (and returns false) when it does not within half a minute.
   bool waitFor(std::string_view text, int times = 1);
+  /// Takes onto the screen all that the terminal has to show now, without waiting. A stop
+  /// key typed next makes the terminal drop its output that nobody has read yet.
+  void takeShown();
   /// True while the terminal's line discipline edits lines itself (canonical mode with
   /// echo), as it does before the program starts and after it has put the terminal back.
   bool terminalEditsLines() const;

@@ -694,6 +694,7 @@ TEST_F(TerminalTest, EveryWaitEndsAtAStop) {
         if (stop.key.empty()) {
           terminal.signal(stop.signal);
         } else {
+          terminal.takeShown();  // a stop key drops what the screen has not taken yet
           terminal.type(stop.key);
         }
         const std::string start = "VESKAN, Tavix Version 1.1\nType 'h' for Help\nVESKAN> ";
