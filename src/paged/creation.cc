@@ -1,3 +1,6 @@
+#include <exception>
+#include <string>
+
 #include "general/failures.h"
 #include "paged/paged_file.h"
 #include "platform/signals.h"
@@ -73,17 +76,19 @@ void PagedFile::reportIncludedFailure(const Line& component_name) {
   } catch (...) {
     failure = std::current_exception();
   }
+  // A full disk names the component whose byte it struck; anything else the one at hand.
+  std::string name(component_name.view());
   try {
     std::rethrow_exception(failure);
   } catch (const InputFile::FileNotFound&) {
-    console_.writeLine(join({" File ", component_name.view(), " not Found"}));
+    console_.writeLine(join({" File ", name, " not Found"}));
+    return;
   } catch (const OutputFile::DiskFull& full) {
-    const std::string_view name = full.part.empty() ? component_name.view() : full.part;
-    console_.writeLine(join({" Unexpected Error During Processing ", "of Component File ", name}));
+    if (!full.part.empty()) name = full.part;
   } catch (...) {
-    console_.writeLine(join(
-        {" Unexpected Error During Processing ", "of Component File ", component_name.view()}));
+    // Any other failure is the component's at hand.
   }
+  console_.writeLine(join({" Unexpected Error During Processing ", "of Component File ", name}));
 }
 
 CommandOutcome PagedFile::create(int word_count, const LineList& words) {

@@ -94,10 +94,7 @@ void Console::readLine(Line& line, int capacity) {
 }
 
 void Console::readTyped(Line& line, int capacity) {
-  if (watcher_ != nullptr) {
-    watcher_->beforeConsoleUse();
-    watcher_->beforeHandOver();
-  }
+  handOverWatched();
   if (edited_ != nullptr) {
     // The line editor shows the unfinished output line itself, as its prompt. When the read
     // needs no new line from the terminal, that text is written as usual, in the same order.
@@ -149,11 +146,15 @@ void Console::flushBeforeRead() {
 }
 
 void Console::handOverBeforeWait() {
+  handOverWatched();
+  flushBeforeRead();
+}
+
+void Console::handOverWatched() {
   if (watcher_ != nullptr) {
     watcher_->beforeConsoleUse();
     watcher_->beforeHandOver();
   }
-  flushBeforeRead();
 }
 
 void Console::cutBack(std::uint64_t place) {

@@ -85,6 +85,8 @@ class Console {
 
  private:
   void readTyped(Line& line, int capacity);
+  /// Tells the watcher of a use and has it hand its bytes over.
+  void handOverWatched();
   void restoreHeldPrompt();
   void endLineAfterStop();
   /// Writes the first size bytes of the buffered output and drops them, even on failure.

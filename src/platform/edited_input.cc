@@ -137,7 +137,7 @@ struct EditedInput::Editor {
       edit.set(line_editor, EL_EDITMODE, 0);
       edit.end(line_editor);
     }
-    if (found_modes) ::tcsetattr(input_fd, TCSADRAIN, &*found_modes);
+    putModes(found_modes);
     for (HistoryW* const kept : {commands, answers}) {
       if (kept != nullptr) edit.history_end(kept);
     }
@@ -197,6 +197,11 @@ struct EditedInput::Editor {
     return 1;
   }
 
+  // Sets the terminal's modes, once the output has gone out; nothing when none are known.
+  void putModes(const std::optional<termios>& modes) const {
+    if (modes) ::tcsetattr(input_fd, TCSADRAIN, &*modes);
+  }
+
   // What the terminal said while the editor waited; called with its signals held.
   void follow(TerminalSignal signal) {
     switch (signal) {
@@ -213,14 +218,14 @@ struct EditedInput::Editor {
       }
       case TerminalSignal::SUSPENDED:
         // Stopped, the program leaves the terminal as it found it to the shell.
-        if (found_modes) ::tcsetattr(input_fd, TCSADRAIN, &*found_modes);
+        putModes(found_modes);
         terminal_signals.stopHere();
         [[fallthrough]];
       case TerminalSignal::CONTINUED:
         // The shell that resumed the program has the terminal in its own modes, and the
         // line's row is gone or written over: the editor's modes come back, the line is
         // drawn again where the cursor is.
-        if (editing_modes) ::tcsetattr(input_fd, TCSADRAIN, &*editing_modes);
+        putModes(editing_modes);
         cursor_to_restore.reset();
         typed += REDRAW_KEY;
         return;
