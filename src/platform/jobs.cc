@@ -70,9 +70,11 @@ void Jobs::startWorkers(std::size_t wanted) {
 }
 
 Jobs::~Jobs() {
-  unwanted_.store(true, std::memory_order_relaxed);
   {
+    // Both turn under the lock: a worker whose job ends on seeing the first then waits for
+    // the lock, and so finds the second set before it could begin another job.
     const MutexLock lock(mutex_);
+    unwanted_.store(true, std::memory_order_relaxed);
     stopping_ = true;
   }
   work_ready_.notifyAll();
