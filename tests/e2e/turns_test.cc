@@ -351,7 +351,7 @@ TEST_F(TurnsTest, APagedFileWrittenOverShowsNoOldByteWhileAPipeWaits) {
     LiveVeskan veskan(folder, setup.args);
     serve(folder / setup.fifo, setup.lines, [&] {
       // The pipe is opened at once and waited for at its first read, in poll.
-      ASSERT_TRUE(waitUntilWaitingIn(veskan.pid(), POLL_WAIT));
+      ASSERT_TRUE(waitUntilSleepingIn(veskan.pid(), POLL_CALL));
       const std::string now = readFile(folder / "o.pag");
       EXPECT_GE(now.size(), before);
       EXPECT_EQ(now, paged.substr(0, now.size()));

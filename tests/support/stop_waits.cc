@@ -140,9 +140,9 @@ StopFolder::~StopFolder() {
 bool StopFolder::waitUntilReady(int pid) const {
   switch (wait_.until) {
     case Until::FIFO_OPEN:
-      return waitUntilWaitingIn(pid, FIFO_OPEN_WAIT);
+      return waitUntilSleepingIn(pid, OPEN_CALL);
     case Until::FIFO_WRITER:
-      return waitUntilHolding(pid, folder_ / "f") && waitUntilWaitingIn(pid, POLL_WAIT);
+      return waitUntilHolding(pid, folder_ / "f") && waitUntilSleepingIn(pid, POLL_CALL);
     case Until::FIFO_FULL:
       return waitUntilFull(held_);
     case Until::OPENED:

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,27 +12,41 @@
 #include <thread>
 
 namespace veskan::testing {
+
+#if defined(VESKAN_EMULATED)
+// The emulated veskan's calls reach the kernel as the emulator's calls on the host, with the
+// host's numbers, which the build takes from the host's <sys/syscall.h>.
+const SystemCall OPEN_CALL{"openat", VESKAN_HOST_SYS_OPENAT};
+const SystemCall POLL_CALL{"ppoll", VESKAN_HOST_SYS_PPOLL};
+#else
+const SystemCall OPEN_CALL{"openat", SYS_openat};
+const SystemCall POLL_CALL{"ppoll", SYS_ppoll};
+#endif
+
 namespace {
 
 constexpr auto PATIENCE = std::chrono::seconds(30);
 constexpr auto LOOK_AGAIN = std::chrono::milliseconds(2);
 
-std::string kernelWaitOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
-  std::string wait;
-  std::getline(in, wait);
-  return wait;
+// The first field of /proc/PID/syscall: the number of the call the process sleeps in, "-1"
+// when it sleeps outside any, "running" when it runs; empty once it has ended.
+std::string systemCallOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  std::string call;
+  in >> call;
+  return call;
 }
 
 }  // namespace
 
-bool waitUntilWaitingIn(pid_t pid, std::string_view kernel_wait) {
+bool waitUntilSleepingIn(pid_t pid, SystemCall call) {
+  const std::string wanted = std::to_string(call.number);
   const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
   std::string seen;
-  while (!(seen = kernelWaitOf(pid)).starts_with(kernel_wait)) {
+  while ((seen = systemCallOf(pid)) != wanted) {
     if (std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "process " << pid << " never waited in " << kernel_wait << " (last seen: \""
-                    << seen << "\")";
+      ADD_FAILURE() << "process " << pid << " never slept in " << call.name << " (system call "
+                    << wanted << "; last seen: \"" << seen << "\")";
       return false;
     }
     std::this_thread::sleep_for(LOOK_AGAIN);

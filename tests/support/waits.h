@@ -1,7 +1,7 @@
-// How a test sees that a running program waits where it is meant to: in the open of a named
-// pipe that has no reader yet, in a poll for a named pipe's writer, in a write to a pipe
-// that is full, or beyond the opening of a file. A test then sends
-// its signal into that very wait instead of sleeping for a while first.
+// How a test sees that a running program waits where it is meant to: asleep in a given
+// system call (the open of a named pipe that has no reader yet, a poll for a named pipe's
+// writer), in a write to a pipe that is full, or beyond the opening of a file. A test then
+// sends its signal into that very wait instead of sleeping for a while first.
 #pragma once
 
 #include <sys/types.h>
@@ -11,15 +11,21 @@
 
 namespace veskan::testing {
 
-/// The kernel's name for the wait in the open of a FIFO until its other end is opened.
-inline constexpr std::string_view FIFO_OPEN_WAIT = "wait_for_partner";
-/// The start of the kernel's name for the wait in poll.
-inline constexpr std::string_view POLL_WAIT = "poll_schedule_timeout";
+/// A system call as /proc/PID/syscall of the running veskan names it: by its number on the
+/// kernel's side, which under an emulator is the host's number of the emulator's own call.
+struct SystemCall {
+  std::string_view name;
+  long number;
+};
 
-/// Waits until the process sleeps in a kernel wait whose name begins with kernel_wait
-/// (/proc/PID/wchan); fails the test (and returns false) when that does not happen within
-/// half a minute.
-bool waitUntilWaitingIn(pid_t pid, std::string_view kernel_wait);
+/// The open of a file, which for a FIFO sleeps until its other end is opened.
+extern const SystemCall OPEN_CALL;
+/// The poll in which veskan waits for a descriptor to be ready, or for a stop.
+extern const SystemCall POLL_CALL;
+
+/// Waits until the process (its main thread) sleeps in the system call (/proc/PID/syscall);
+/// fails the test (and returns false) when that does not happen within half a minute.
+bool waitUntilSleepingIn(pid_t pid, SystemCall call);
 
 /// Waits until the process has a descriptor open on the file at path (/proc/PID/fd); fails
 /// the test (and returns false) when it does not within half a minute.
