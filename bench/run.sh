@@ -3,8 +3,8 @@
 # make) side by side on a generated corpus and writes the tables to docs/benchmarks.md: the
 # targets (each VESKAN row against its peer and the floor, and its processor time against its
 # one-core figure), VESKAN under taskset on 1, 2, 4, 8 and all cores, cost against input size,
-# and peak memory. Needs hyperfine, GNU time (/usr/bin/time), taskset and a C compiler (cc);
-# uses the release build.
+# and peak memory. Needs hyperfine, GNU time (/usr/bin/time), taskset, a C compiler (cc) and
+# python3 (for the processor list and the report); uses the release build.
 #
 #   bench/run.sh                     everything, about 10 minutes on 15 cores
 #   BENCH_BASE=REV bench/run.sh      also the release build of git revision REV ("today"):
@@ -24,9 +24,9 @@ size_runs=${BENCH_SIZE_RUNS:-5}
 if [[ -n ${BENCH_QUICK:-} ]]; then rounds=2 runs=2 scale_runs=2 size_runs=2; fi
 base_rev=${BENCH_BASE:-}
 
-for tool in hyperfine /usr/bin/time taskset cc; do
+for tool in hyperfine /usr/bin/time taskset cc python3; do
   command -v "$tool" >/dev/null || {
-    echo "bench/run.sh needs $tool (apt-get install hyperfine time util-linux gcc)" >&2
+    echo "bench/run.sh needs $tool (apt-get install hyperfine time util-linux gcc python3)" >&2
     exit 1
   }
 done

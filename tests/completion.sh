@@ -20,7 +20,9 @@ mkdir bin
 ln -s "$veskan" bin/veskan
 
 # Types text, presses Tab (twice with a third argument) and then Z, which shows where the
-# completion ended; waits for the line to read expected and Z, then clears the screen.
+# completion ended; waits for the line to read expected and Z, then empties the line. No
+# command runs between the cases, so bash's line editor keeps the terminal and the keys of
+# the next case never meet the terminal's own echo; the line emptied holds no Z any more.
 complete_as() {
   tmux send-keys -t "$session" -l -- "$1"
   tmux send-keys -t "$session" Tab
@@ -28,20 +30,15 @@ complete_as() {
   tmux send-keys -t "$session" -l Z
   wait_for "\$ $2Z" 1
   tmux send-keys -t "$session" C-e C-u
-  tmux send-keys -t "$session" -l 'clear'
-  tmux send-keys -t "$session" Enter
-  for _ in $(seq 300); do
-    [ "$(screen | grep -c .)" -le 1 ] && return 0
-    sleep 0.1
-  done
 }
 
 start_session 150 20 \
   "env -i HOME=$work PATH=$work/bin:/usr/bin:/bin TERM=xterm PS1='\$ ' bash --norc --noprofile"
 wait_for '$' 1
-tmux send-keys -t "$session" -l "source '$script'; cd '$work'; clear"
+tmux send-keys -t "$session" -l "source '$script'; cd '$work'; clear; echo sourced"
 tmux send-keys -t "$session" Enter
-wait_for 'cd ' 0
+# The next prompt is drawn once bash's line editor has the terminal again.
+wait_for_screen $'sourced\n$'
 
 complete_as 'veskan unp' 'veskan unpage '
 complete_as 'veskan page @mo' 'veskan page @more.inc '

@@ -16,7 +16,7 @@ start_session 40 30 \
 wait_for '$' 1
 tmux send-keys -t "$session" -l "cd '$work'; '$veskan'"
 tmux send-keys -t "$session" Enter
-wait_for 'VESKAN>' 1
+wait_for_editor 'VESKAN>' 1
 
 # Ctrl-Z, then fg: the line comes back, and Ctrl-B moves the cursor there at once.
 tmux send-keys -t "$session" -l 'l abc'
@@ -33,6 +33,7 @@ tmux send-keys -t "$session" Enter
 wait_for ' LIST: File abXc not Found' 1
 
 # Ctrl-C with the cursor on the first of two rows: the dropped line keeps both.
+wait_for_editor 'VESKAN>' 3
 tmux send-keys -t "$session" -l "list $(printf 'a%.0s' $(seq 50))"
 wait_for 'aaaaaaaaaaaaaaaaaaaaaaa' 2
 tmux send-keys -t "$session" C-a

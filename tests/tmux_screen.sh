@@ -1,8 +1,9 @@
 # shellcheck shell=bash disable=SC2154 # session and work come from the sourcing script
 # A tmux session for the terminal scripts that source this file; they set session to its
 # name and work to their folder first. Each session has a tmux server of its own, so that
-# ending it ends nothing of anyone else's.
-tmux() { command tmux -L "$session" "$@"; }
+# ending it ends nothing of anyone else's, and no configuration file, so that the terminal
+# type, keys and rows are tmux's own whoever runs the test.
+tmux() { command tmux -L "$session" -f /dev/null "$@"; }
 screen() { tmux capture-pane -t "$session" -p; }
 wait_for() {  # text, how many times it must be on the screen; waits up to 30 s
   for _ in $(seq 300); do
@@ -14,11 +15,40 @@ wait_for() {  # text, how many times it must be on the screen; waits up to 30 s
   exit 1
 }
 
+# Waits until the screen shows exactly text (trailing blank rows aside); up to 30 s.
+wait_for_screen() {  # text
+  for _ in $(seq 300); do
+    [ "$(screen)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "never saw the screen as:" >&2
+  echo "$1" >&2
+  echo "the screen was:" >&2
+  screen >&2
+  exit 1
+}
+
+# Waits for a prompt to be on the screen so many times, and then until the line editor has
+# taken the pane's terminal (canonical mode off). The editor shows its prompt just before
+# it takes the terminal over; keys sent before that would be echoed and held by the
+# terminal itself. Waits up to 30 s.
+wait_for_editor() {  # prompt, how many times it must be on the screen
+  wait_for "$1" "$2"
+  for _ in $(seq 300); do
+    [[ " $(stty -a -F "$pane_tty" 2>/dev/null) " == *[[:space:]]-icanon[[:space:]]* ]] && return 0
+    sleep 0.1
+  done
+  echo "the line editor never took the terminal; the screen was:" >&2
+  screen >&2
+  exit 1
+}
+
 # Starts the session running command, and notes the processes to wait for at the end.
 start_session() {  # width, height, command
   tmux new-session -d -s "$session" -x "$1" -y "$2" "$3"
   server_pid=$(tmux display-message -p -t "$session" '#{pid}')
   pane_pid=$(tmux display-message -p -t "$session" '#{pane_pid}')
+  pane_tty=$(tmux display-message -p -t "$session" '#{pane_tty}')
   socket=$(tmux display-message -p -t "$session" '#{socket_path}')
 }
 

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -106,13 +107,17 @@ void mountAll(const std::vector<Mount>& mounts, const fs::path& work) {
   }
 }
 
-// Whether a child can make a mount namespace with a tmpfs and an immutable file in it.
-bool canMount() {
+// Whether a child can make a mount namespace with a tmpfs in it, written and then made
+// read-only; with immutable, also a file in it made immutable, which tmpfs keeps from
+// Linux 6.0 on (before, FS_IOC_SETFLAGS fails there with ENOTTY).
+bool canMount(bool immutable) {
   std::string folder = (fs::temp_directory_path() / "veskan-mount-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) return false;
   const pid_t pid = ::fork();
   if (pid == 0) {
-    mountAll({{.folder = "", .files = {{"f", ""}}, .immutable = {"f"}, .read_only = true}}, folder);
+    Mount probe{.folder = "", .files = {{"f", ""}}, .read_only = true};
+    if (immutable) probe.immutable = {"f"};
+    mountAll({probe}, folder);
     ::_exit(0);
   }
   int status = 0;
@@ -180,7 +185,16 @@ std::string whyUnavailable(const Confinement& c) {
     if (!can_run) return "the ordinary user (uid 65534) cannot start " + program(c);
   }
   if (!c.mounts.empty() && !root()) return "a mount namespace with a tmpfs needs root";
-  if (!c.mounts.empty() && !canMount()) return "this machine refuses a tmpfs in a mount namespace";
+  if (!c.mounts.empty()) {
+    static const bool can_mount = canMount(false);
+    if (!can_mount) return "this machine refuses a tmpfs in a mount namespace";
+  }
+  const bool immutable = std::any_of(c.mounts.begin(), c.mounts.end(),
+                                     [](const Mount& m) { return !m.immutable.empty(); });
+  if (immutable) {
+    static const bool can_make_immutable = canMount(true);
+    if (!can_make_immutable) return "no immutable file on tmpfs here (none before Linux 6.0)";
+  }
 #if defined(VESKAN_SANITIZED) && !defined(VESKAN_THREAD_SANITIZED)
   // The thread sanitizer's runtime opens nothing while veskan runs: the limit holds there.
   if (c.open_files != 0) return "the address sanitizer's runtime needs descriptors of its own";

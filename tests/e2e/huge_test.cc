@@ -49,8 +49,9 @@ StreamedRun runStreamed(const std::filesystem::path& folder, const std::vector<s
         ::chdir(folder.c_str()) != 0) {
       ::_exit(127);
     }
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
+    // The pipe's ends and the output file may sit on 0 or 1 when the test's own are
+    // closed: close what lies above the three standard descriptors only.
+    ::close_range(3, ~0U, 0);
     ::alarm(600);
     ::execv(argv.front(), argv.data());
     ::_exit(127);

@@ -38,6 +38,9 @@ LiveVeskan::LiveVeskan(const fs::path& folder, const std::vector<std::string>& a
   pid_ = ::fork();
   if (pid_ == 0) {
     if (::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0) ::_exit(127);
+    // A pipe end that already was 0 or 1 (the test's own closed) keeps its close-on-exec
+    // through dup2, which then changes nothing.
+    if (::fcntl(0, F_SETFD, 0) != 0 || ::fcntl(1, F_SETFD, 0) != 0) ::_exit(127);
     // veskan starts with its three standard descriptors and none of the test runner's.
     ::close_range(3, ~0U, 0);
     if (file_size_limit != RLIM_INFINITY) {

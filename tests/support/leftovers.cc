@@ -33,8 +33,8 @@ std::set<int> descriptorsOf(pid_t pid) {
 
 void expectOnlyTheMainThread(pid_t pid, int& sanitizer_thread) {
   // A thread that has been joined may still show for a moment while the kernel takes it
-  // down; one that was left running stays.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // down, longer on a loaded machine; one that was left running stays past any deadline.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
     std::set<int> others = threadsOf(pid);
     others.erase(static_cast<int>(pid));

@@ -146,7 +146,8 @@ bool StopFolder::waitUntilReady(int pid) const {
     case Until::FIFO_FULL:
       return waitUntilFull(held_);
     case Until::OPENED:
-      return waitUntilHolding(pid, folder_ / wait_.until_file);
+      return waitUntilHolding(pid, folder_ / wait_.until_file) &&
+             waitUntilSleepingIn(pid, POLL_CALL);
     case Until::SHOWN:
       return true;
     case Until::FED_TAKEN:
@@ -168,7 +169,8 @@ bool StopFolder::waitUntilReady(int pid) const {
     }
     std::this_thread::sleep_for(LOOK_AGAIN);
   }
-  return true;
+  // What came before is done; the stop is meant for the read of the FIFO that follows.
+  return waitUntilSleepingIn(pid, POLL_CALL);
 }
 
 void StopFolder::expectFilesLeft() const {

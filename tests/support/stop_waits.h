@@ -15,9 +15,9 @@ namespace veskan::testing {
 enum class Until {
   FIFO_OPEN,    ///< veskan sleeps in the open of the FIFO for writing, which has no reader
   FIFO_WRITER,  ///< veskan holds the FIFO open for reading and polls for a writer
-  FED_TAKEN,    ///< veskan has taken every byte fed into the FIFO and waits for more
-  FILE_HOLDS,   ///< a file holds given bytes: written before the wait that follows
-  OPENED,       ///< veskan holds a file open: opened before the wait that follows
+  FED_TAKEN,    ///< veskan has taken every byte fed into the FIFO and polls it for more
+  FILE_HOLDS,   ///< a file holds given bytes, and veskan then polls the FIFO for more
+  OPENED,       ///< veskan holds a file open, and then polls the FIFO for more
   FIFO_FULL,    ///< the FIFO that veskan writes to is full
   SHOWN,        ///< veskan has shown a text, written just before its wait
 };
