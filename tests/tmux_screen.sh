@@ -43,6 +43,24 @@ wait_for_editor() {  # prompt, how many times it must be on the screen
   exit 1
 }
 
+# The number of ppoll as /proc/PID/syscall shows it: the host's, under an emulator too.
+ppoll_call=$(printf '#include <sys/syscall.h>\nSYS_ppoll\n' | c++ -E -P -)
+
+# Waits until the newest child of the pane's shell sleeps in ppoll: the line editor waits
+# for a key, and follows a signal of the terminal from there. Waits up to 30 s.
+wait_for_poll() {
+  local child call
+  for _ in $(seq 300); do
+    child=$(pgrep -n -P "$pane_pid") &&
+      read -r call _ <"/proc/$child/syscall" 2>/dev/null && [ "$call" = "$ppoll_call" ] &&
+      return 0
+    sleep 0.1
+  done
+  echo "the program never waited in ppoll (system call $ppoll_call; last seen: ${call:-none})" >&2
+  screen >&2
+  exit 1
+}
+
 # Starts the session running command, and notes the processes to wait for at the end.
 start_session() {  # width, height, command
   tmux new-session -d -s "$session" -x "$1" -y "$2" "$3"

@@ -248,6 +248,8 @@ TEST_F(TerminalTest, TheLineIsRedrawnWhenTheTerminalChanges) {
     // The cursor three characters back, drawn with backspaces.
     terminal.typeToEditor("l abcXYZ\x02\x02\x02");
     ASSERT_TRUE(terminal.waitFor("VESKAN> l abcXYZ\b\b\b"));
+    // The editor hears of a change while it waits for the next key, once it has drawn.
+    ASSERT_TRUE(waitUntilSleepingIn(terminal.pid(), POLL_CALL));
     change.make(terminal);
     EXPECT_TRUE(terminal.waitFor("VESKAN> l abcXYZ", 2));
     terminal.typeToEditor("d\r");
