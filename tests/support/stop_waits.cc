@@ -140,7 +140,7 @@ StopFolder::~StopFolder() {
 bool StopFolder::waitUntilReady(int pid) const {
   switch (wait_.until) {
     case Until::FIFO_OPEN:
-      return waitUntilSleepingIn(pid, OPEN_CALL);
+      return waitUntilSleepingIn(pid, OPEN_FOR_WRITING_CALL);
     case Until::FIFO_WRITER:
       return waitUntilHolding(pid, folder_ / "f") && waitUntilSleepingIn(pid, POLL_CALL);
     case Until::FIFO_FULL:

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -15,38 +16,57 @@ namespace veskan::testing {
 
 #if defined(VESKAN_EMULATED)
 // The emulated veskan's calls reach the kernel as the emulator's calls on the host, with the
-// host's numbers, which the build takes from the host's <sys/syscall.h>.
-const SystemCall OPEN_CALL{"openat", VESKAN_HOST_SYS_OPENAT};
-const SystemCall POLL_CALL{"ppoll", VESKAN_HOST_SYS_PPOLL};
+// host's numbers, which the build takes from the host's <sys/syscall.h>. The access mode of
+// an open is the same on every Linux.
+constexpr long OPENAT = VESKAN_HOST_SYS_OPENAT;
+constexpr long PPOLL = VESKAN_HOST_SYS_PPOLL;
 #else
-const SystemCall OPEN_CALL{"openat", SYS_openat};
-const SystemCall POLL_CALL{"ppoll", SYS_ppoll};
+constexpr long OPENAT = SYS_openat;
+constexpr long PPOLL = SYS_ppoll;
 #endif
+// openat(folder, name, flags, mode)
+const SystemCall OPEN_FOR_WRITING_CALL{.name = "openat for writing",
+                                       .number = OPENAT,
+                                       .argument = 2,
+                                       .mask = O_ACCMODE,
+                                       .bits = O_WRONLY};
+const SystemCall POLL_CALL{.name = "ppoll", .number = PPOLL};
 
 namespace {
 
 constexpr auto PATIENCE = std::chrono::seconds(30);
 constexpr auto LOOK_AGAIN = std::chrono::milliseconds(2);
 
-// The first field of /proc/PID/syscall: the number of the call the process sleeps in, "-1"
-// when it sleeps outside any, "running" when it runs; empty once it has ended.
+// /proc/PID/syscall: the number of the call the process sleeps in and its six arguments in
+// hex; "-1" when it sleeps outside any call, "running" when it runs, nothing once it ended.
 std::string systemCallOf(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
   std::string call;
-  in >> call;
+  std::getline(in, call);
   return call;
+}
+
+bool isIn(const std::string& seen, const SystemCall& call) {
+  std::istringstream fields(seen);
+  std::string number;
+  if (!(fields >> number) || number != std::to_string(call.number)) return false;
+  if (call.argument < 0) return true;
+  std::string argument;
+  for (int i = 0; i <= call.argument; ++i) {
+    if (!(fields >> argument)) return false;
+  }
+  return (std::stoul(argument, nullptr, 16) & call.mask) == call.bits;
 }
 
 }  // namespace
 
 bool waitUntilSleepingIn(pid_t pid, SystemCall call) {
-  const std::string wanted = std::to_string(call.number);
   const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
   std::string seen;
-  while ((seen = systemCallOf(pid)) != wanted) {
+  while (!isIn(seen = systemCallOf(pid), call)) {
     if (std::chrono::steady_clock::now() > deadline) {
       ADD_FAILURE() << "process " << pid << " never slept in " << call.name << " (system call "
-                    << wanted << "; last seen: \"" << seen << "\")";
+                    << call.number << "; last seen: \"" << seen << "\")";
       return false;
     }
     std::this_thread::sleep_for(LOOK_AGAIN);

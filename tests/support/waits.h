@@ -13,13 +13,19 @@ namespace veskan::testing {
 
 /// A system call as /proc/PID/syscall of the running veskan names it: by its number on the
 /// kernel's side, which under an emulator is the host's number of the emulator's own call.
+/// With an argument given, the call counts only where the bits of mask in that argument
+/// are those of bits.
 struct SystemCall {
   std::string_view name;
   long number;
+  int argument = -1;  ///< from 0; -1: any arguments
+  unsigned long mask = 0;
+  unsigned long bits = 0;
 };
 
-/// The open of a file, which for a FIFO sleeps until its other end is opened.
-extern const SystemCall OPEN_CALL;
+/// The open of a file for writing, which for a FIFO sleeps until its other end is opened;
+/// other opens may sleep too (the loading of a library, a read of a folder), but read only.
+extern const SystemCall OPEN_FOR_WRITING_CALL;
 /// The poll in which veskan waits for a descriptor to be ready, or for a stop.
 extern const SystemCall POLL_CALL;
 
