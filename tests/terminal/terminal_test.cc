@@ -418,9 +418,13 @@ TEST_F(TerminalTest, CtrlCAtThePromptDropsTheLine) {
   for (const std::string term : {"xterm", "dumb"}) {
     SCOPED_TRACE("TERM=" + term);
     PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}, term));
+    // Keys and Ctrl-C come while veskan waits for a key: the editor has the terminal then,
+    // or the terminal holds the line for a plain read.
     ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+    ASSERT_TRUE(waitUntilSleepingIn(terminal.pid(), POLL_CALL));
     terminal.type("list dropped.pag");
     ASSERT_TRUE(terminal.waitFor("dropped.pag"));
+    ASSERT_TRUE(waitUntilSleepingIn(terminal.pid(), POLL_CALL));
     terminal.type("\x03");
     EXPECT_TRUE(terminal.waitFor("VESKAN> ", 2));
     terminal.type("l kept.pag\r");
@@ -441,8 +445,10 @@ TEST_F(TerminalTest, CtrlCAtTheNewNameDialogueEndsTheCommand) {
     ASSERT_TRUE(terminal.waitFor("VESKAN> "));
     terminal.type("include p.pag nodir/x.inc\r");
     ASSERT_TRUE(terminal.waitFor(" Enter New File Name: "));
+    ASSERT_TRUE(waitUntilSleepingIn(terminal.pid(), POLL_CALL));
     terminal.type("half");
     ASSERT_TRUE(terminal.waitFor("half"));
+    ASSERT_TRUE(waitUntilSleepingIn(terminal.pid(), POLL_CALL));
     terminal.type("\x03");
     EXPECT_TRUE(terminal.waitFor(" INCLUDE: Unexpected Error"));
     EXPECT_TRUE(terminal.waitFor("VESKAN> ", 2));
