@@ -52,6 +52,13 @@ void PseudoTerminal::start(const std::filesystem::path& folder,
   const test::StringVector argv(command_line);
   const test::StringVector envp(env);
   const std::string error_path = error_file_.string();
+  // Its write end closes when the child has become the program: the tests that follow look
+  // at the program's own waits, never at the child's opens before it.
+  int started[2];
+  if (::pipe2(started, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return;
+  }
 
   pid_ = ::fork();
   if (pid_ == 0) {
@@ -72,7 +79,8 @@ void PseudoTerminal::start(const std::filesystem::path& folder,
     ::close(errors);
     ::close(master_);
     // veskan starts with its three standard descriptors and none of the test runner's.
-    ::close_range(3, ~0U, 0);
+    ::close_range(3, static_cast<unsigned>(started[1]) - 1, 0);
+    ::close_range(static_cast<unsigned>(started[1]) + 1, ~0U, 0);
     // The test runner may have left signals ignored or blocked; a user's shell does not.
     sigset_t none;
     ::sigemptyset(&none);
@@ -83,6 +91,11 @@ void PseudoTerminal::start(const std::filesystem::path& folder,
     ::execve(argv.front(), argv.data(), envp.data());
     ::_exit(127);
   }
+  ::close(started[1]);
+  char ignored = 0;
+  while (::read(started[0], &ignored, 1) < 0 && errno == EINTR) {
+  }
+  ::close(started[0]);
 }
 
 PseudoTerminal::~PseudoTerminal() {
