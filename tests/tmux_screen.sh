@@ -43,13 +43,12 @@ wait_for_editor() {  # prompt, how many times it must be on the screen
   exit 1
 }
 
-# The number of ppoll as /proc/PID/syscall shows it: the host's, under an emulator too.
-ppoll_call=$(printf '#include <sys/syscall.h>\nSYS_ppoll\n' | c++ -E -P -)
-
 # Waits until the newest child of the pane's shell sleeps in ppoll: the line editor waits
 # for a key, and follows a signal of the terminal from there. Waits up to 30 s.
 wait_for_poll() {
-  local child call
+  local child call ppoll_call
+  # The number as /proc/PID/syscall shows it: the host's, under an emulator too.
+  ppoll_call=$(printf '#include <sys/syscall.h>\nSYS_ppoll\n' | c++ -E -P -)
   for _ in $(seq 300); do
     child=$(pgrep -n -P "$pane_pid") &&
       read -r call _ <"/proc/$child/syscall" 2>/dev/null && [ "$call" = "$ppoll_call" ] &&
