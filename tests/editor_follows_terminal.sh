@@ -20,8 +20,7 @@ wait_for_editor 'VESKAN>' 1
 
 # Ctrl-Z, then fg: the line comes back, and Ctrl-B moves the cursor there at once.
 tmux send-keys -t "$session" -l 'l abc'
-wait_for 'VESKAN> l abc' 1
-wait_for_poll
+wait_for_editor 'VESKAN> l abc' 1
 tmux send-keys -t "$session" C-z
 wait_for 'Stopped' 1
 tmux send-keys -t "$session" -l 'fg'

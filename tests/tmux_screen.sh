@@ -28,23 +28,9 @@ wait_for_screen() {  # text
   exit 1
 }
 
-# Waits for a prompt to be on the screen so many times, and then until the line editor has
-# taken the pane's terminal (canonical mode off). The editor shows its prompt just before
-# it takes the terminal over; keys sent before that would be echoed and held by the
-# terminal itself. Waits up to 30 s.
-wait_for_editor() {  # prompt, how many times it must be on the screen
-  wait_for "$1" "$2"
-  for _ in $(seq 300); do
-    [[ " $(stty -a -F "$pane_tty" 2>/dev/null) " == *[[:space:]]-icanon[[:space:]]* ]] && return 0
-    sleep 0.1
-  done
-  echo "the line editor never took the terminal; the screen was:" >&2
-  screen >&2
-  exit 1
-}
-
-# Waits until the newest child of the pane's shell sleeps in ppoll: the line editor waits
-# for a key, and follows a signal of the terminal from there. Waits up to 30 s.
+# Waits until the newest child of the pane's shell sleeps in ppoll: the line editor has the
+# terminal and waits for a key, and follows a signal of the terminal from there. Waits up
+# to 30 s.
 wait_for_poll() {
   local child call ppoll_call
   # The number as /proc/PID/syscall shows it: the host's, under an emulator too.
@@ -60,12 +46,19 @@ wait_for_poll() {
   exit 1
 }
 
+# Waits for a prompt to be on the screen so many times, and then until the line editor
+# waits for a key. The editor shows its prompt just before it takes the terminal over;
+# keys sent before that would be echoed and held by the terminal itself.
+wait_for_editor() {  # prompt, how many times it must be on the screen
+  wait_for "$1" "$2"
+  wait_for_poll
+}
+
 # Starts the session running command, and notes the processes to wait for at the end.
 start_session() {  # width, height, command
   tmux new-session -d -s "$session" -x "$1" -y "$2" "$3"
   server_pid=$(tmux display-message -p -t "$session" '#{pid}')
   pane_pid=$(tmux display-message -p -t "$session" '#{pane_pid}')
-  pane_tty=$(tmux display-message -p -t "$session" '#{pane_tty}')
   socket=$(tmux display-message -p -t "$session" '#{socket_path}')
 }
 
