@@ -6,8 +6,9 @@
 
 #include "general/tuning.h"
 #include "lines/line_ends.h"
+#include "pipeline/jobs.h"
 #include "platform/failure.h"
-#include "platform/jobs.h"
+#include "platform/processors.h"
 
 namespace veskan {
 namespace {
@@ -19,8 +20,7 @@ constexpr std::size_t BUFFER_SIZE = PIECE_SIZE + lines::LineSink::MAX_RESERVE;
 
 }  // namespace
 
-OutputFile::OutputFile(platform::FileSystem& file_system, platform::Console& console,
-                       Writing writing)
+OutputFile::OutputFile(platform::FileSystem& file_system, Console& console, Writing writing)
     : file_system_(file_system), console_(console), writing_(writing) {}
 
 OutputFile::~OutputFile() {

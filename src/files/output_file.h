@@ -29,15 +29,15 @@
 #include <utility>
 #include <vector>
 
+#include "console/console.h"
 #include "files/piece_writer.h"
 #include "lines/line_sink.h"
-#include "platform/console.h"
 #include "platform/file_system.h"
 #include "text/line.h"
 
 namespace veskan {
 
-class OutputFile : private lines::LineSink, private platform::Console::Watcher {
+class OutputFile : private lines::LineSink, private Console::Watcher {
  public:
   struct CannotCreateFile : std::runtime_error {
     CannotCreateFile() : std::runtime_error("cannot create file") {}
@@ -60,7 +60,7 @@ class OutputFile : private lines::LineSink, private platform::Console::Watcher {
   /// of a large regular file while more than one processor is usable.
   enum class Writing { PLAIN, BESIDE };
 
-  OutputFile(platform::FileSystem& file_system, platform::Console& console,
+  OutputFile(platform::FileSystem& file_system, Console& console,
              Writing writing = Writing::BESIDE);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -130,7 +130,7 @@ class OutputFile : private lines::LineSink, private platform::Console::Watcher {
   void flush();
 
   platform::FileSystem& file_system_;
-  platform::Console& console_;
+  Console& console_;
   Writing writing_;
   platform::OpenFile file_;
   bool console_writes_here_ = false;  // standard output is this very file

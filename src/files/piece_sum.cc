@@ -12,7 +12,7 @@
 #include "lines/character_sum.h"
 #include "lines/checksum_rules.h"
 #include "lines/line_reader.h"
-#include "platform/jobs.h"
+#include "pipeline/jobs.h"
 
 namespace veskan {
 namespace {
@@ -55,7 +55,7 @@ std::optional<std::int16_t> sumInPieces(const platform::RegularFile& file, const
   std::int16_t sum = 0;
   char* own_buffer = nullptr;
   {
-    std::optional<platform::Jobs> made_jobs;
+    std::optional<Jobs> made_jobs;
     std::size_t bound = 0;
     try {
       made_jobs.emplace(pieces.workersFor(count), 2);
@@ -70,7 +70,7 @@ std::optional<std::int16_t> sumInPieces(const platform::RegularFile& file, const
       return std::nullopt;
     }
     own_buffer = buffers.back().get();
-    platform::Jobs& jobs = *made_jobs;
+    Jobs& jobs = *made_jobs;
     auto sumPiece = [&](std::size_t piece) {
       SummedPiece& slot = slots[piece % bound];
       char* const buffer = buffers[piece % bound].get();

@@ -12,8 +12,8 @@
 #include <memory>
 #include <optional>
 
+#include "pipeline/jobs.h"
 #include "platform/file_system.h"
-#include "platform/jobs.h"
 
 namespace veskan {
 
@@ -50,7 +50,7 @@ class PieceWriter {
   const platform::OpenFile& file_;
   std::unique_ptr<char[]> held_[IN_FLIGHT];  // the buffer of each piece handed over
   std::optional<std::uint64_t> failed_at_;   // set by the failing job, read after it is taken
-  platform::Jobs jobs_{1, IN_FLIGHT};        // last: joined before the buffers go
+  Jobs jobs_{1, IN_FLIGHT};                  // last: joined before the buffers go
 };
 
 }  // namespace veskan

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "general/tuning.h"
-#include "platform/jobs.h"
+#include "platform/processors.h"
 
 namespace veskan {
 

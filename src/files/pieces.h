@@ -1,4 +1,4 @@
-// How a large regular file is split into pieces for the job pipeline (platform/jobs.h),
+// How a large regular file is split into pieces for the job pipeline (pipeline/jobs.h),
 // whose results the main thread takes one by one in file order.
 #pragma once
 

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "lines/byte_source.h"
+#include "pipeline/jobs.h"
 #include "platform/failure.h"
-#include "platform/jobs.h"
 #include "platform/positioned_read.h"
 
 namespace veskan {
@@ -34,7 +34,7 @@ class PositionedSource final : public lines::ByteSource {
   /// that is to stop there reads little more than it needs.
   void setSoftEnd(std::uint64_t soft_end) { soft_end_ = soft_end; }
   /// Every read once the work of jobs is no longer wanted is given up with ReadGivenUp.
-  void giveUpWhenUnwanted(const platform::Jobs& jobs) { jobs_ = &jobs; }
+  void giveUpWhenUnwanted(const Jobs& jobs) { jobs_ = &jobs; }
 
  private:
   platform::RegularFile file_;
@@ -42,7 +42,7 @@ class PositionedSource final : public lines::ByteSource {
   std::size_t grain_;
   bool notice_signals_;
   std::optional<std::uint64_t> soft_end_;
-  const platform::Jobs* jobs_ = nullptr;
+  const Jobs* jobs_ = nullptr;
 };
 
 }  // namespace veskan

@@ -2,8 +2,7 @@
 
 namespace veskan {
 
-TextInput::TextInput(platform::FileSystem& file_system, std::size_t buffer_size,
-                     platform::Console* console)
+TextInput::TextInput(platform::FileSystem& file_system, std::size_t buffer_size, Console* console)
     : file_system_(file_system), console_(console), reader_(buffer_size) {}
 
 void TextInput::open(std::string_view name) {

@@ -11,7 +11,7 @@
 #include "general/tuning.h"
 #include "lines/control_bytes.h"
 #include "paged/paged_file.h"
-#include "platform/jobs.h"
+#include "pipeline/jobs.h"
 
 namespace veskan {
 namespace {
@@ -243,7 +243,7 @@ bool walkInPieces(const platform::RegularFile& file, const Pieces& pieces, WalkL
   std::optional<PieceJoin> made_join;
   WalkPlace place;
   {
-    std::optional<platform::Jobs> made_jobs;
+    std::optional<Jobs> made_jobs;
     std::size_t bound = 0;
     try {
       made_jobs.emplace(pieces.workersFor(count), 2);
@@ -261,7 +261,7 @@ bool walkInPieces(const platform::RegularFile& file, const Pieces& pieces, WalkL
     } catch (const std::bad_alloc&) {
       return false;
     }
-    platform::Jobs& jobs = *made_jobs;
+    Jobs& jobs = *made_jobs;
     PieceJoin& join = *made_join;
     // A job: the piece's walk, from where it begins to where the next piece's begins. Any
     // failure ends it at the last place it passed; the main thread walks on from there.

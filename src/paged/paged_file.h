@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "console/console.h"
 #include "files/include_file.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
@@ -19,7 +20,6 @@
 #include "lines/line_reader.h"
 #include "lines/line_sink.h"
 #include "paged/command_outcome.h"
-#include "platform/console.h"
 #include "text/line.h"
 
 namespace veskan {
@@ -28,7 +28,7 @@ class PagedFile {
  public:
   /// A large regular file is read in pieces on several threads as pieces says; without
   /// pieces, as the build and the processors allow (Pieces::usual).
-  PagedFile(platform::Console& console, InputFile& input_file, OutputFile& output_file,
+  PagedFile(Console& console, InputFile& input_file, OutputFile& output_file,
             IncludeFile& include_file, std::optional<Pieces> pieces = std::nullopt);
 
   // Each command takes the number of words on its line, the verb included, and the word
@@ -49,7 +49,7 @@ class PagedFile {
   /// Counts the text lines of one component and completes its report line.
   class Counter {
    public:
-    explicit Counter(platform::Console& console) : console_(console) {}
+    explicit Counter(Console& console) : console_(console) {}
     void set() { count_ = 0; }
     /// Counts one line; any count above 10000 is held as SATURATED.
     void increment() { add(1); }
@@ -62,7 +62,7 @@ class PagedFile {
 
    private:
     static constexpr std::int16_t SATURATED = 10001;
-    platform::Console& console_;
+    Console& console_;
     std::int16_t count_ = 0;
   };
 
@@ -127,7 +127,7 @@ class PagedFile {
     ~LeftoversClosedOnExit() { paged_file.closeLeftovers(); }
   };
 
-  platform::Console& console_;
+  Console& console_;
   InputFile& input_file_;
   OutputFile& output_file_;
   IncludeFile& include_file_;

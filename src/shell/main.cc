@@ -1,12 +1,12 @@
 // Start-up: builds the console, the file system and one instance of each module, wires them
 // together and runs the interpreter.
 #include "cli/cli.h"
+#include "console/console.h"
 #include "files/include_file.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "paged/paged_file.h"
 #include "platform/command_tail.h"
-#include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   platform::Signals signals;
   int status = static_cast<int>(ExitStatus::FAILURE);
   try {
-    platform::Console console(0, 1, completeTyped);
+    Console console(0, 1, completeTyped);
     platform::FileSystem file_system;
     // The console's own files are open: a command may not create them or read its output.
     file_system.holdStandardStream(0, /*writing=*/false);

@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "files/include_file.h"
-#include "platform/typed_text.h"
 #include "text/separator.h"
+#include "text/typed_text.h"
 
 namespace veskan {
 namespace {
 
-using platform::Completion;
 using platform::FolderEntry;
 
 bool holdsSeparator(std::string_view name) {
@@ -19,14 +18,14 @@ bool holdsSeparator(std::string_view name) {
 // The start that all the names share, in whole characters as the line editor takes them,
 // so that Tab never inserts part of one (the first byte of two different characters).
 std::string commonStart(const std::vector<FolderEntry>& names) {
-  std::wstring common = platform::typedChars(names[0].name);
+  std::wstring common = typedChars(names[0].name);
   for (const FolderEntry& entry : names) {
-    const std::wstring chars = platform::typedChars(entry.name);
+    const std::wstring chars = typedChars(entry.name);
     common.erase(std::mismatch(common.begin(), common.end(), chars.begin(), chars.end()).first,
                  common.end());
   }
   // Characters made from bytes always give those bytes back.
-  return platform::typedBytes(common).value_or(std::string());
+  return typedBytes(common).value_or(std::string());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/edited_input.h"
+#include "editor/edited_input.h"
 #include "platform/folder_listing.h"
 
 namespace veskan {
@@ -23,9 +23,9 @@ using FolderLister = std::function<std::vector<platform::FolderEntry>(const std:
 /// the current locale as the line editor decodes them (typed_text.h): where the editor reads
 /// UTF-8, the C and POSIX locales included, a character of several bytes is never split; a
 /// byte that begins no character is one of its own.
-platform::Completion completeWord(std::string_view word, const FolderLister& list);
+Completion completeWord(std::string_view word, const FolderLister& list);
 
 /// Completes the last word of typed, the bytes before the cursor, from the file system.
-platform::Completion completeTyped(std::string_view typed);
+Completion completeTyped(std::string_view typed);
 
 }  // namespace veskan

@@ -10,8 +10,7 @@
 
 namespace veskan {
 
-Veskan::Veskan(platform::Console& console, Cli& cli, PagedFile& paged_file,
-               platform::Signals& signals)
+Veskan::Veskan(Console& console, Cli& cli, PagedFile& paged_file, platform::Signals& signals)
     : console_(console), cli_(cli), paged_file_(paged_file), signals_(signals) {}
 
 ExitStatus Veskan::run() {

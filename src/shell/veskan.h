@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "cli/cli.h"
+#include "console/console.h"
 #include "paged/paged_file.h"
-#include "platform/console.h"
 #include "platform/signals.h"
 #include "shell/exit_status.h"
 #include "text/line.h"
@@ -23,7 +23,7 @@ inline constexpr std::string_view INVALID_COMMAND = " Invalid Command: ";
 
 class Veskan {
  public:
-  Veskan(platform::Console& console, Cli& cli, PagedFile& paged_file, platform::Signals& signals);
+  Veskan(Console& console, Cli& cli, PagedFile& paged_file, platform::Signals& signals);
 
   /// Runs the program to its end and gives its exit status. Ctrl-C ends the command in
   /// progress, or the line being typed, and a shell read from a terminal goes on; any other
@@ -44,7 +44,7 @@ class Veskan {
   void help();
   void spacer();
 
-  platform::Console& console_;
+  Console& console_;
   Cli& cli_;
   PagedFile& paged_file_;
   platform::Signals& signals_;

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "platform/descriptor.h"
 #include "platform/file_system.h"
 #include "support/temp_folder.h"
@@ -44,7 +44,7 @@ class FileFixture : public ::testing::Test {
     in_ = platform::Descriptor(::open(path("console.in").c_str(), O_RDONLY));
     out_ = platform::Descriptor(
         ::open(path("console.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
-    console_ = std::make_unique<platform::Console>(in_.get(), out_.get());
+    console_ = std::make_unique<Console>(in_.get(), out_.get());
   }
 
   /// Everything the console wrote so far.
@@ -53,7 +53,7 @@ class FileFixture : public ::testing::Test {
     return read("console.out");
   }
 
-  platform::Console& console() { return *console_; }
+  Console& console() { return *console_; }
 
   platform::FileSystem file_system_;
   test::TempFolder temp_{"veskan-files"};
@@ -62,7 +62,7 @@ class FileFixture : public ::testing::Test {
  private:
   platform::Descriptor in_;
   platform::Descriptor out_;
-  std::unique_ptr<platform::Console> console_;
+  std::unique_ptr<Console> console_;
 };
 
 }  // namespace veskan

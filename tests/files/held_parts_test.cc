@@ -96,7 +96,7 @@ std::pair<std::string, std::string> written(const std::vector<Part>& all, const 
                                             bool dots) {
   test::ConsolePipe pipe;
   {
-    platform::Console console(pipe.input(), pipe.output());
+    Console console(pipe.input(), pipe.output());
     platform::FileSystem file_system;
     OutputFile output(file_system, console, writing);
     output.open(name);

@@ -138,7 +138,7 @@ namespace {
 TEST(OutputFileOrderTest, StandardOutputAsTheOutputFileKeepsTheOrderOfAllBytes) {
   test::ConsolePipe pipe;
   {
-    platform::Console console(pipe.input(), pipe.output());
+    Console console(pipe.input(), pipe.output());
     platform::FileSystem file_system;
     OutputFile output(file_system, console);
     output.open("/proc/self/fd/" + std::to_string(pipe.output()));

@@ -96,7 +96,7 @@ std::pair<std::string, std::string> writeComponents(platform::FileSystem& file_s
                                                     std::uint64_t limit) {
   test::ConsolePipe pipe;
   {
-    platform::Console console(pipe.input(), pipe.output());
+    Console console(pipe.input(), pipe.output());
     OutputFile output(file_system, console, writing);
     output.open(name);
     const FileSizeLimit limited(limit);

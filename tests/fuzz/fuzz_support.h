@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "platform/descriptor.h"
 
 namespace veskan::fuzz {
@@ -41,12 +41,12 @@ class NullConsole {
       : input_(::open("/dev/null", O_RDONLY)),
         output_(::open("/dev/null", O_WRONLY)),
         console_(input_.get(), output_.get()) {}
-  platform::Console& get() { return console_; }
+  Console& get() { return console_; }
 
  private:
   platform::Descriptor input_;
   platform::Descriptor output_;
-  platform::Console console_;
+  Console console_;
 };
 
 }  // namespace veskan::fuzz

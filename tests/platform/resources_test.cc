@@ -6,19 +6,19 @@
 
 #include <type_traits>
 
+#include "console/console.h"
+#include "editor/edited_input.h"
 #include "files/include_file.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "files/piece_writer.h"
 #include "files/text_input.h"
 #include "lines/line_reader.h"
-#include "platform/console.h"
+#include "pipeline/jobs.h"
+#include "pipeline/mutex.h"
 #include "platform/descriptor.h"
-#include "platform/edited_input.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
-#include "platform/jobs.h"
-#include "platform/mutex.h"
 #include "platform/signals.h"
 #include "platform/terminal_signals.h"
 
@@ -42,14 +42,14 @@ static_assert(NEITHER_COPIED_NOR_MOVED<InputFile>);
 static_assert(NEITHER_COPIED_NOR_MOVED<IncludeFile>);
 static_assert(NEITHER_COPIED_NOR_MOVED<OutputFile>);
 static_assert(NEITHER_COPIED_NOR_MOVED<PieceWriter>);
-static_assert(NEITHER_COPIED_NOR_MOVED<platform::Console>);
+static_assert(NEITHER_COPIED_NOR_MOVED<Console>);
 static_assert(NEITHER_COPIED_NOR_MOVED<platform::FileSystem>);
-static_assert(NEITHER_COPIED_NOR_MOVED<platform::Jobs>);
-static_assert(NEITHER_COPIED_NOR_MOVED<platform::Mutex>);
-static_assert(NEITHER_COPIED_NOR_MOVED<platform::MutexLock>);
-static_assert(NEITHER_COPIED_NOR_MOVED<platform::Condition>);
+static_assert(NEITHER_COPIED_NOR_MOVED<Jobs>);
+static_assert(NEITHER_COPIED_NOR_MOVED<Mutex>);
+static_assert(NEITHER_COPIED_NOR_MOVED<MutexLock>);
+static_assert(NEITHER_COPIED_NOR_MOVED<Condition>);
 static_assert(NEITHER_COPIED_NOR_MOVED<platform::Signals>);
-static_assert(NEITHER_COPIED_NOR_MOVED<platform::EditedInput>);
+static_assert(NEITHER_COPIED_NOR_MOVED<EditedInput>);
 static_assert(NEITHER_COPIED_NOR_MOVED<platform::TerminalSignals>);
 static_assert(NEITHER_COPIED_NOR_MOVED<platform::TerminalSignals::Held>);
 // These implement the move, tested below.

@@ -10,7 +10,6 @@
 
 namespace veskan {
 
-using platform::Completion;
 using platform::FolderEntry;
 namespace {
 

@@ -1,36 +1,36 @@
-#include "platform/edited_input.h"
+#include "editor/edited_input.h"
 
-#include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/line_editor_library.h"
 #include "platform/signals.h"
 #include "platform/terminal_signals.h"
-#include "platform/typed_text.h"
+#include "text/typed_text.h"
 
 #if defined(VESKAN_HAVE_LIBEDIT)
-#include <dlfcn.h>
-#include <histedit.h>
-
 #include <optional>
-#include <type_traits>
 #endif
 
-namespace veskan::platform {
+namespace veskan {
 
 #if defined(VESKAN_HAVE_LIBEDIT)
 namespace {
+
+using platform::Interrupted;
+using platform::TerminalSignal;
+using platform::TerminalSignals;
+using File = platform::Stream;
+using LineEditor = platform::LineEditorLibrary;
 
 constexpr int HISTORY_SIZE = 500;
 
@@ -40,87 +40,6 @@ constexpr int HISTORY_SIZE = 500;
 constexpr wchar_t MOVE_TO_START_KEY = 0x9C;  // the cursor to the start, with the old width
 constexpr wchar_t REDRAW_KEY = 0x9D;         // the line drawn afresh at the new width
 constexpr wchar_t MOVE_TO_END_KEY = 0x9E;    // the cursor after the line, before it is left
-
-using File = std::unique_ptr<FILE, decltype(&std::fclose)>;
-
-// The line editor's functions. The library is loaded when a terminal first asks for line
-// editing, so that a run that never edits a line (a command given on the command line,
-// input from a pipe or a file) does not pay for loading it and the libraries it needs: a
-// third of the start-up time.
-struct LineEditor {
-  decltype(&::el_init) init;
-  decltype(&::el_end) end;
-  decltype(&::el_get) get;
-  decltype(&::el_set) set;
-  decltype(&::el_wset) wset;
-  decltype(&::el_wgets) wgets;
-  decltype(&::el_wline) wline;
-  decltype(&::el_winsertstr) winsertstr;
-  decltype(&::el_resize) resize;
-  decltype(&::el_cursor) cursor;
-  decltype(&::history_winit) history_init;
-  decltype(&::history_wend) history_end;
-  decltype(&::history_w) history;
-};
-
-std::optional<LineEditor> loadLineEditor() {
-  void* const library = ::dlopen(VESKAN_LIBEDIT_SONAME, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return std::nullopt;
-  LineEditor editor{};
-  bool found = true;
-  auto find = [&](auto& function, const char* name) {
-    void* const symbol = ::dlsym(library, name);
-    found = found && symbol != nullptr;
-    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
-  };
-  find(editor.init, "el_init");
-  find(editor.end, "el_end");
-  find(editor.get, "el_get");
-  find(editor.set, "el_set");
-  find(editor.wset, "el_wset");
-  find(editor.wgets, "el_wgets");
-  find(editor.wline, "el_wline");
-  find(editor.winsertstr, "el_winsertstr");
-  find(editor.resize, "el_resize");
-  find(editor.cursor, "el_cursor");
-  find(editor.history_init, "history_winit");
-  find(editor.history_end, "history_wend");
-  find(editor.history, "history_w");
-  if (!found) {
-    ::dlclose(library);
-    return std::nullopt;
-  }
-  return editor;
-}
-
-// Loaded once and kept to the end of the run, like a library linked in; null when this
-// system has no usable line editor, and plain reading serves.
-const LineEditor* lineEditor() {
-  static const std::optional<LineEditor> loaded = loadLineEditor();
-  return loaded ? &*loaded : nullptr;
-}
-
-// The editor reads the locale's characters. UTF-8 is what terminals send, so where the
-// environment names no locale with more than ASCII (C, POSIX), the editor reads UTF-8.
-void chooseCharacterSet() {
-  std::setlocale(LC_CTYPE, "");
-  if (MB_CUR_MAX == 1 && std::strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0) {
-    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "");
-  }
-}
-
-bool terminalTypeKnownToBeUsable() {
-  const char* type = std::getenv("TERM");
-  return type != nullptr && *type != '\0' && std::strcmp(type, "dumb") != 0;
-}
-
-File openStream(int fd, const char* mode) {
-  const int copy = ::dup(fd);
-  if (copy < 0) return {nullptr, &std::fclose};
-  File file(::fdopen(copy, mode), &std::fclose);
-  if (!file) ::close(copy);
-  return file;
-}
 
 }  // namespace
 
@@ -145,7 +64,7 @@ struct EditedInput::Editor {
 
   static Editor& of(EditLine* line_editor) {
     void* data = nullptr;
-    lineEditor()->get(line_editor, EL_CLIENTDATA, &data);
+    platform::lineEditorLibrary()->get(line_editor, EL_CLIENTDATA, &data);
     return *static_cast<Editor*>(data);
   }
 
@@ -167,7 +86,8 @@ struct EditedInput::Editor {
       {
         const TerminalSignals::Held held;
         try {
-          signalled = waitForInputOr(editor.input_fd, editor.terminal_signals.descriptor());
+          signalled =
+              platform::waitForInputOr(editor.input_fd, editor.terminal_signals.descriptor());
         } catch (const Interrupted&) {
           // The line is left with the cursor after it (a long line fills several rows).
           editor.leaving = true;
@@ -293,12 +213,12 @@ struct EditedInput::Editor {
 
 std::unique_ptr<EditedInput> EditedInput::open(int input_fd, int output_fd, std::string& prompt,
                                                Completer complete) {
-  if (!terminalTypeKnownToBeUsable()) return nullptr;
-  const LineEditor* const edit = lineEditor();
+  if (!platform::terminalTypeKnownToBeUsable()) return nullptr;
+  const LineEditor* const edit = platform::lineEditorLibrary();
   if (edit == nullptr) return nullptr;
-  chooseCharacterSet();
-  File in = openStream(input_fd, "r");
-  File out = openStream(output_fd, "w");
+  platform::chooseCharacterSet();
+  File in = platform::openStream(input_fd, "r");
+  File out = platform::openStream(output_fd, "w");
   if (!in || !out) return nullptr;
   auto editor = std::make_unique<Editor>(*edit, input_fd, std::move(in), std::move(out));
   editor->completer = std::move(complete);
@@ -368,8 +288,8 @@ std::size_t EditedInput::readSome(char* buffer, std::size_t capacity) {
     const wchar_t* line = editor_->edit.wgets(editor_->line_editor, &count);
     if (line == nullptr || count <= 0) {
       if (count == 0) return 0;
-      if (errno != EINTR) throw DeviceError(errno);
-      throwIfInterrupted();
+      if (errno != EINTR) throw platform::DeviceError(errno);
+      platform::throwIfInterrupted();
       continue;
     }
     const std::wstring_view typed(line, static_cast<std::size_t>(count));
@@ -415,4 +335,4 @@ std::size_t EditedInput::readSome(char*, std::size_t) {
 
 #endif
 
-}  // namespace veskan::platform
+}  // namespace veskan

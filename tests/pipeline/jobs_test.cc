@@ -1,7 +1,7 @@
 // The job pipeline: jobs are taken in the order submitted whether they run on workers or
 // inline, never more are under way than the bound, a failure comes out of the take of its
 // own job and the jobs after it are not run.
-#include "platform/jobs.h"
+#include "pipeline/jobs.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace veskan::platform {
+namespace veskan {
 namespace {
 
 TEST(JobsTest, TakenInOrderWithinTheBound) {
@@ -116,4 +116,4 @@ TEST(JobsTest, WorkersRunWithEverySignalBlocked) {
 }
 
 }  // namespace
-}  // namespace veskan::platform
+}  // namespace veskan

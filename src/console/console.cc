@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "console/console.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <utility>
 
+#include "editor/edited_input.h"
 #include "platform/byte_source.h"
-#include "platform/edited_input.h"
 #include "platform/failure.h"
 #include "platform/signals.h"
 
-namespace veskan::platform {
+namespace veskan {
 namespace {
 
 constexpr std::size_t INPUT_BUFFER_SIZE = 4096;
@@ -25,7 +25,7 @@ Console::Console(int input_fd, int output_fd, Completer completer)
       output_fd_(output_fd),
       completer_(std::move(completer)),
       output_is_terminal_(::isatty(output_fd) == 1),
-      input_(std::make_unique<DescriptorSource>(input_fd, /*may_wait=*/true)),
+      input_(std::make_unique<platform::DescriptorSource>(input_fd, /*may_wait=*/true)),
       reader_(INPUT_BUFFER_SIZE) {
   reader_.start(*input_);
   struct stat info {};
@@ -38,7 +38,7 @@ Console::Console(int input_fd, int output_fd, Completer completer)
 Console::~Console() {
   try {
     flush();
-  } catch (const Failure&) {
+  } catch (const platform::Failure&) {
     // Nothing is left to report a failed last write to.
   }
 }
@@ -107,12 +107,12 @@ void Console::readTyped(Line& line, int capacity) {
     reader_.read(line, capacity);
   } catch (const lines::NoLineLeft&) {
     restoreHeldPrompt();
-    throw EndError();
-  } catch (const DeviceError&) {
+    throw platform::EndError();
+  } catch (const platform::DeviceError&) {
     // Input that cannot be read any more (a closed descriptor, say) has ended.
     restoreHeldPrompt();
-    throw EndError();
-  } catch (const Interrupted&) {
+    throw platform::EndError();
+  } catch (const platform::Interrupted&) {
     restoreHeldPrompt();
     if (inputIsTerminal()) endLineAfterStop();
     throw;
@@ -128,7 +128,7 @@ void Console::readTyped(Line& line, int capacity) {
 void Console::endLineAfterStop() {
   try {
     write("\n");
-  } catch (const Failure&) {
+  } catch (const platform::Failure&) {
   }
 }
 
@@ -141,7 +141,7 @@ void Console::restoreHeldPrompt() {
 void Console::flushBeforeRead() {
   try {
     flush();
-  } catch (const Failure&) {
+  } catch (const platform::Failure&) {
   }
 }
 
@@ -178,15 +178,15 @@ void Console::handOver(std::size_t size) {
     std::size_t size;
     ~DropOnExit() { bytes.erase(0, size); }
   } drop{pending_output_, size};
-  writeAll(output_fd_, std::string_view(pending_output_).substr(0, size));
+  platform::writeAll(output_fd_, std::string_view(pending_output_).substr(0, size));
 }
 
 bool Console::inputIsTerminal() const {
   return ::isatty(input_fd_) == 1;
 }
 
-bool Console::outputIsSameFileAs(const FileIdentity& file) const {
+bool Console::outputIsSameFileAs(const platform::FileIdentity& file) const {
   return file.device == output_device_ && file.inode == output_inode_;
 }
 
-}  // namespace veskan::platform
+}  // namespace veskan

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace veskan::platform {
+namespace veskan {
 
 class TypedDecoder {
  public:
@@ -34,4 +34,4 @@ std::wstring typedChars(std::string_view bytes);
 /// character made by TypedDecoder lacks).
 std::optional<std::string> typedBytes(std::wstring_view chars);
 
-}  // namespace veskan::platform
+}  // namespace veskan

@@ -19,14 +19,10 @@
 #include <functional>
 #include <vector>
 
-#include "platform/mutex.h"
-#include "platform/thread_annotations.h"
+#include "pipeline/mutex.h"
+#include "pipeline/thread_annotations.h"
 
-namespace veskan::platform {
-
-/// How many processors this process may run on (its affinity mask, as taskset sets it),
-/// at least 1. A build with small pieces claims at least 3, so its threads always run.
-int usableProcessors();
+namespace veskan {
 
 class Jobs {
  public:
@@ -102,4 +98,4 @@ class Jobs {
   std::vector<pthread_t> threads_;  // last: started once the rest is in place
 };
 
-}  // namespace veskan::platform
+}  // namespace veskan

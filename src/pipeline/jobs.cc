@@ -1,6 +1,5 @@
-#include "platform/jobs.h"
+#include "pipeline/jobs.h"
 
-#include <sched.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -8,10 +7,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "general/tuning.h"
 #include "platform/signals.h"
 
-namespace veskan::platform {
+namespace veskan {
 namespace {
 
 // Room for the deepest job. The sanitizers want far more: the thread sanitizer's state of
@@ -30,14 +28,6 @@ constexpr std::size_t STACK_SIZE = std::size_t{512} << 10;
 #endif
 
 }  // namespace
-
-int usableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  int count = 1;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) count = std::max(1, CPU_COUNT(&set));
-  return std::max(count, tuning::pick(1, 3));
-}
 
 Jobs::Jobs(int threads, std::size_t per_thread) {
   startWorkers(static_cast<std::size_t>(std::max(threads, 0)));
@@ -158,14 +148,14 @@ void Jobs::take() {
   // A signal does not end a wait on a condition, so the wait looks at the note now and then.
   constexpr auto LOOK_AT_SIGNALS_EVERY = std::chrono::milliseconds(20);
   if (pending() == 0) throw std::logic_error("no job to take");
-  throwIfInterrupted();
+  platform::throwIfInterrupted();
   std::exception_ptr failure;
   {
     const MutexLock lock(mutex_);
     Slot& slot = slotOf(taken_);
     while (!slot.done) {
       job_done_.waitFor(mutex_, LOOK_AT_SIGNALS_EVERY);
-      if (interruptionNoted()) throw Interrupted();
+      if (platform::interruptionNoted()) throw platform::Interrupted();
     }
     slot.done = false;
     failure = std::exchange(slot.failure, nullptr);
@@ -178,4 +168,4 @@ void Jobs::takeAll() {
   while (pending() != 0) take();
 }
 
-}  // namespace veskan::platform
+}  // namespace veskan

@@ -1,4 +1,4 @@
-#include "platform/typed_text.h"
+#include "text/typed_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "support/character_set.h"
 
-namespace veskan::platform {
+namespace veskan {
 namespace {
 
 using test::CharacterSet;
@@ -74,4 +74,4 @@ TEST(TypedTextTest, EveryByteStringComesBack) {
 }
 
 }  // namespace
-}  // namespace veskan::platform
+}  // namespace veskan

@@ -17,7 +17,7 @@
 
 #include "lines/byte_source.h"
 
-namespace veskan::platform {
+namespace veskan {
 
 /// What Tab does: the bytes to insert at the cursor, or when there are none, the names to
 /// show.
@@ -60,4 +60,4 @@ class EditedInput final : public lines::ByteSource {
   History history_ = History::COMMANDS;
 };
 
-}  // namespace veskan::platform
+}  // namespace veskan

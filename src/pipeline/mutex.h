@@ -6,9 +6,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/thread_annotations.h"
+#include "pipeline/thread_annotations.h"
 
-namespace veskan::platform {
+namespace veskan {
 
 class CAPABILITY("mutex") Mutex {
  public:
@@ -68,4 +68,4 @@ class Condition {
   std::condition_variable condition_;
 };
 
-}  // namespace veskan::platform
+}  // namespace veskan

@@ -1,4 +1,4 @@
-#include "platform/typed_text.h"
+#include "text/typed_text.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <cwctype>
 
-namespace veskan::platform {
+namespace veskan {
 namespace {
 
 constexpr wchar_t STAND_IN_BASE = 0xDC00;
@@ -92,4 +92,4 @@ std::optional<std::string> typedBytes(std::wstring_view chars) {
   return bytes;
 }
 
-}  // namespace veskan::platform
+}  // namespace veskan

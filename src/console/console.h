@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "editor/edited_input.h"
 #include "lines/byte_source.h"
 #include "lines/line_reader.h"
-#include "platform/edited_input.h"
 #include "platform/file_system.h"
 
-namespace veskan::platform {
+namespace veskan {
 
 class Console {
  public:
@@ -61,7 +61,7 @@ class Console {
   bool inputIsTerminal() const;
   /// True when file is the very file that standard output writes to, so that the order of
   /// the bytes written to both is seen in one place.
-  bool outputIsSameFileAs(const FileIdentity& file) const;
+  bool outputIsSameFileAs(const platform::FileIdentity& file) const;
 
   /// Told before every write and read of the console, and before the console hands its
   /// text to the system, so that bytes buffered elsewhere (the output file's) are handed
@@ -108,4 +108,4 @@ class Console {
   Watcher* watcher_ = nullptr;
 };
 
-}  // namespace veskan::platform
+}  // namespace veskan
