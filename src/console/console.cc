@@ -16,7 +16,6 @@ namespace veskan {
 namespace {
 
 constexpr std::size_t INPUT_BUFFER_SIZE = 4096;
-constexpr std::size_t OUTPUT_FLUSH_SIZE = std::size_t{64} * 1024;
 
 }  // namespace
 
@@ -44,15 +43,13 @@ Console::~Console() {
 }
 
 void Console::write(std::string_view text) {
-  if (watcher_ != nullptr) watcher_->beforeConsoleUse();
   if (pending_output_.capacity() < OUTPUT_FLUSH_SIZE) pending_output_.reserve(OUTPUT_FLUSH_SIZE);
   pending_output_ += text;
-  written_ += text.size();
   if (pending_output_.size() >= OUTPUT_FLUSH_SIZE) {
     flush();
   } else if (output_is_terminal_ && text.find('\n') != std::string_view::npos) {
     // Complete lines only: an unfinished one may be the line editor's prompt.
-    handOver(pending_output_.rfind('\n') + 1);
+    writeOut(pending_output_.rfind('\n') + 1);
   }
 }
 
@@ -94,7 +91,6 @@ void Console::readLine(Line& line, int capacity) {
 }
 
 void Console::readTyped(Line& line, int capacity) {
-  handOverWatched();
   if (edited_ != nullptr) {
     // The line editor shows the unfinished output line itself, as its prompt. When the read
     // needs no new line from the terminal, that text is written as usual, in the same order.
@@ -136,8 +132,6 @@ void Console::restoreHeldPrompt() {
   if (!held_prompt_.empty()) pending_output_ = std::exchange(held_prompt_, std::string());
 }
 
-// Output that cannot be written is lost, but the read goes on: otherwise a session whose
-// output is gone would prompt for ever without reading to the end of its input.
 void Console::flushBeforeRead() {
   try {
     flush();
@@ -145,32 +139,12 @@ void Console::flushBeforeRead() {
   }
 }
 
-void Console::handOverBeforeWait() {
-  handOverWatched();
-  flushBeforeRead();
-}
-
-void Console::handOverWatched() {
-  if (watcher_ != nullptr) {
-    watcher_->beforeConsoleUse();
-    watcher_->beforeHandOver();
-  }
-}
-
-void Console::cutBack(std::uint64_t place) {
-  const std::uint64_t dropped = std::min<std::uint64_t>(written_ - place, pending_output_.size());
-  pending_output_.resize(pending_output_.size() - static_cast<std::size_t>(dropped));
-  written_ = place;
-}
-
 void Console::flush() {
-  handOver(pending_output_.size());
+  writeOut(pending_output_.size());
 }
 
-void Console::handOver(std::size_t size) {
+void Console::writeOut(std::size_t size) {
   if (size == 0) return;
-  // The watcher's bytes go first: text once handed over can no longer be taken back.
-  if (watcher_ != nullptr) watcher_->beforeHandOver();
   size = std::min(size, pending_output_.size());
   // The bytes are dropped even when the write fails, so one failure is reported once.
   struct DropOnExit {

@@ -7,7 +7,6 @@
 
 #include <sys/types.h>
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,49 +48,30 @@ class Console {
   void readAnswer(Line& answer, int capacity);
   /// Hands the buffered output to the system.
   void flush();
-  /// Before a read of another file that would wait (a pipe, a terminal, a device): hands
-  /// over the watcher's bytes and then the console's own, so that everything written so far
-  /// shows while the program waits. A failure of the watcher's bytes passes as it would at
-  /// the console's next use.
-  void handOverBeforeWait();
+  /// Hands the buffered output to the system before a read; a failure is dropped, since
+  /// the read goes on: otherwise a session whose output is gone would prompt for ever
+  /// without reading to the end of its input.
+  void flushBeforeRead();
   /// At a terminal, hands the unfinished output line to the system now, so that it shows
   /// before a long piece of work; elsewhere the bytes stay buffered.
   void showUnfinishedLine();
   /// True when standard input is a terminal.
   bool inputIsTerminal() const;
+  /// True when standard output is a terminal, where each line is handed over as it ends.
+  bool outputIsTerminal() const { return output_is_terminal_; }
   /// True when file is the very file that standard output writes to, so that the order of
   /// the bytes written to both is seen in one place.
   bool outputIsSameFileAs(const platform::FileIdentity& file) const;
 
-  /// Told before every write and read of the console, and before the console hands its
-  /// text to the system, so that bytes buffered elsewhere (the output file's) are handed
-  /// over in their place among the console's text. A watcher that holds its bytes across
-  /// console uses hands them over at beforeHandOver(); after a failure it may take back the
-  /// console's text written since a place it noted (written(), cutBack()).
-  class Watcher {
-   public:
-    virtual void beforeConsoleUse() = 0;
-    virtual void beforeHandOver() = 0;
-
-   protected:
-    ~Watcher() = default;
-  };
-  /// watcher is told until it is replaced; nullptr ends the telling.
-  void watch(Watcher* watcher) { watcher_ = watcher; }
-  /// How many bytes have been written to the console in all: a place in its text.
-  std::uint64_t written() const { return written_; }
-  /// Drops the text written after place, which must not have been handed over yet.
-  void cutBack(std::uint64_t place);
+  /// Buffered output beyond this is handed to the system.
+  static constexpr std::size_t OUTPUT_FLUSH_SIZE = std::size_t{64} * 1024;
 
  private:
   void readTyped(Line& line, int capacity);
-  /// Tells the watcher of a use and has it hand its bytes over.
-  void handOverWatched();
   void restoreHeldPrompt();
   void endLineAfterStop();
   /// Writes the first size bytes of the buffered output and drops them, even on failure.
-  void handOver(std::size_t size);
-  void flushBeforeRead();
+  void writeOut(std::size_t size);
 
   int input_fd_;
   int output_fd_;
@@ -104,8 +84,6 @@ class Console {
   EditedInput* edited_ = nullptr;  // input_ when it is the line editor
   lines::LineReader reader_;
   std::string pending_output_;
-  std::uint64_t written_ = 0;
-  Watcher* watcher_ = nullptr;
 };
 
 }  // namespace veskan

@@ -13,7 +13,7 @@ constexpr std::size_t LEVEL_BUFFER_SIZE = 4096;
 
 }  // namespace
 
-IncludeFile::IncludeFile(platform::FileSystem& file_system, Console& console)
+IncludeFile::IncludeFile(platform::FileSystem& file_system, OrderedConsole& console)
     : file_system_(file_system), console_(console) {}
 
 void IncludeFile::open(const Line& reference) {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "console/console.h"
+#include "files/ordered_console.h"
 #include "files/text_input.h"
 #include "platform/file_system.h"
 #include "text/line.h"
@@ -54,7 +54,7 @@ class IncludeFile {
     return reference.view().substr(reference.length > 0 ? 1 : 0);
   }
 
-  IncludeFile(platform::FileSystem& file_system, Console& console);
+  IncludeFile(platform::FileSystem& file_system, OrderedConsole& console);
   IncludeFile(const IncludeFile&) = delete;
   IncludeFile& operator=(const IncludeFile&) = delete;
   IncludeFile(IncludeFile&&) = delete;
@@ -75,7 +75,7 @@ class IncludeFile {
   void close();
 
   platform::FileSystem& file_system_;
-  Console& console_;
+  OrderedConsole& console_;
   // Each level is made when it is first opened, and kept for later include arguments.
   std::array<std::unique_ptr<TextInput>, MAX_LEVELS> levels_;
   int depth_ = 0;

@@ -4,7 +4,7 @@
 
 namespace veskan {
 
-InputFile::InputFile(platform::FileSystem& file_system, Console* console)
+InputFile::InputFile(platform::FileSystem& file_system, OrderedConsole* console)
     : file_(file_system, READ_BUFFER_SIZE, console) {}
 
 void InputFile::open(std::string_view name) {

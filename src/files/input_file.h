@@ -37,7 +37,7 @@ class InputFile {
   static constexpr std::size_t READ_BUFFER_SIZE = std::size_t{128} * 1024;
 
   /// console, when given, shows what was written so far before a read of this file waits.
-  explicit InputFile(platform::FileSystem& file_system, Console* console = nullptr);
+  explicit InputFile(platform::FileSystem& file_system, OrderedConsole* console = nullptr);
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   InputFile(InputFile&&) = delete;

@@ -2,7 +2,8 @@
 
 namespace veskan {
 
-TextInput::TextInput(platform::FileSystem& file_system, std::size_t buffer_size, Console* console)
+TextInput::TextInput(platform::FileSystem& file_system, std::size_t buffer_size,
+                     OrderedConsole* console)
     : file_system_(file_system), console_(console), reader_(buffer_size) {}
 
 void TextInput::open(std::string_view name) {
@@ -14,7 +15,7 @@ void TextInput::open(std::string_view name) {
 
 std::size_t TextInput::readSome(char* buffer, std::size_t capacity) {
   if (console_ != nullptr && mayWait() && platform::readWouldWait(file_.fd())) {
-    console_->handOverBeforeWait();
+    console_->showBeforeWait();
   }
   return source_->readSome(buffer, capacity);
 }

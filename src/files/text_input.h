@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/console.h"
+#include "files/ordered_console.h"
 #include "lines/line_reader.h"
 #include "platform/byte_source.h"
 #include "platform/failure.h"
@@ -23,7 +23,8 @@ class TextInput : private lines::ByteSource {
  public:
   /// The read buffer of buffer_size bytes is allocated at the first read and serves every
   /// file opened. console, when given, hands over its output before a read that would wait.
-  TextInput(platform::FileSystem& file_system, std::size_t buffer_size, Console* console = nullptr);
+  TextInput(platform::FileSystem& file_system, std::size_t buffer_size,
+            OrderedConsole* console = nullptr);
   TextInput(const TextInput&) = delete;
   TextInput& operator=(const TextInput&) = delete;
   TextInput(TextInput&&) = delete;
@@ -72,7 +73,7 @@ class TextInput : private lines::ByteSource {
   }
 
   platform::FileSystem& file_system_;
-  Console* console_;
+  OrderedConsole* console_;
   platform::OpenFile file_;
   std::optional<platform::DescriptorSource> source_;
   lines::LineReader reader_;

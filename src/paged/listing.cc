@@ -7,21 +7,21 @@ namespace {
 // Prints " " and the name of each component; the counter completes the line.
 class ListingVisitor : public PagedFile::ComponentVisitor {
  public:
-  explicit ListingVisitor(Console& console) : console_(console) {}
+  explicit ListingVisitor(OrderedConsole& console) : console_(console) {}
   void beginComponent(const Line& name) override {
     console_.write(" ");
     console_.write(name.view());
   }
 
  private:
-  Console& console_;
+  OrderedConsole& console_;
 };
 
 // Lists like ListingVisitor and writes an include file: a comment line naming the paged
 // file, then each component name as a line.
 class IncludeVisitor : public ListingVisitor {
  public:
-  IncludeVisitor(Console& console, OutputFile& output_file, const Line& paged_file_name,
+  IncludeVisitor(OrderedConsole& console, OutputFile& output_file, const Line& paged_file_name,
                  const Line& include_file_name)
       : ListingVisitor(console),
         output_file_(output_file),

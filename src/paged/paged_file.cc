@@ -7,7 +7,7 @@
 
 namespace veskan {
 
-PagedFile::PagedFile(Console& console, InputFile& input_file, OutputFile& output_file,
+PagedFile::PagedFile(OrderedConsole& console, InputFile& input_file, OutputFile& output_file,
                      IncludeFile& include_file, std::optional<Pieces> pieces)
     : console_(console),
       input_file_(input_file),

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string_view>
 
-#include "console/console.h"
 #include "files/include_file.h"
 #include "files/input_file.h"
+#include "files/ordered_console.h"
 #include "files/output_file.h"
 #include "files/pieces.h"
 #include "lines/line_reader.h"
@@ -28,7 +28,7 @@ class PagedFile {
  public:
   /// A large regular file is read in pieces on several threads as pieces says; without
   /// pieces, as the build and the processors allow (Pieces::usual).
-  PagedFile(Console& console, InputFile& input_file, OutputFile& output_file,
+  PagedFile(OrderedConsole& console, InputFile& input_file, OutputFile& output_file,
             IncludeFile& include_file, std::optional<Pieces> pieces = std::nullopt);
 
   // Each command takes the number of words on its line, the verb included, and the word
@@ -49,7 +49,7 @@ class PagedFile {
   /// Counts the text lines of one component and completes its report line.
   class Counter {
    public:
-    explicit Counter(Console& console) : console_(console) {}
+    explicit Counter(OrderedConsole& console) : console_(console) {}
     void set() { count_ = 0; }
     /// Counts one line; any count above 10000 is held as SATURATED.
     void increment() { add(1); }
@@ -62,7 +62,7 @@ class PagedFile {
 
    private:
     static constexpr std::int16_t SATURATED = 10001;
-    Console& console_;
+    OrderedConsole& console_;
     std::int16_t count_ = 0;
   };
 
@@ -127,7 +127,7 @@ class PagedFile {
     ~LeftoversClosedOnExit() { paged_file.closeLeftovers(); }
   };
 
-  Console& console_;
+  OrderedConsole& console_;
   InputFile& input_file_;
   OutputFile& output_file_;
   IncludeFile& include_file_;

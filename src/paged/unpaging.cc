@@ -20,7 +20,7 @@ bool leavesWorkingFolder(std::string_view name) {
 // Creates a file for each component and copies the component's text into it.
 class UnpageVisitor : public PagedFile::ComponentVisitor {
  public:
-  UnpageVisitor(Console& console, OutputFile& output_file)
+  UnpageVisitor(OrderedConsole& console, OutputFile& output_file)
       : console_(console), output_file_(output_file) {}
 
   void beginComponent(const Line& name) override {
@@ -41,7 +41,7 @@ class UnpageVisitor : public PagedFile::ComponentVisitor {
 
  private:
   Line component_name_;
-  Console& console_;
+  OrderedConsole& console_;
   OutputFile& output_file_;
 };
 

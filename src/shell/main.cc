@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "files/include_file.h"
 #include "files/input_file.h"
+#include "files/ordered_console.h"
 #include "files/output_file.h"
 #include "paged/paged_file.h"
 #include "platform/command_tail.h"
@@ -25,10 +26,12 @@ int main(int argc, char** argv) {
     file_system.holdStandardStream(0, /*writing=*/false);
     file_system.holdStandardStream(1, /*writing=*/true);
     Cli cli(platform::commandTail(argc, argv));
-    InputFile input_file(file_system, &console);
-    OutputFile output_file(file_system, console);
-    IncludeFile include_file(file_system, console);
-    PagedFile paged_file(console, input_file, output_file, include_file);
+    // The file commands write to the console in order with the output file's bytes.
+    OrderedConsole ordered_console(console);
+    InputFile input_file(file_system, &ordered_console);
+    OutputFile output_file(file_system, ordered_console);
+    IncludeFile include_file(file_system, ordered_console);
+    PagedFile paged_file(ordered_console, input_file, output_file, include_file);
     Veskan veskan(console, cli, paged_file, signals);
     const auto ran = veskan.run();
     console.flush();

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "files/ordered_console.h"
 #include "platform/descriptor.h"
 #include "platform/file_system.h"
 #include "support/temp_folder.h"
@@ -23,7 +24,10 @@ namespace veskan {
 class FileFixture : public ::testing::Test {
  protected:
   void SetUp() override { setInput(""); }
-  void TearDown() override { console_.reset(); }
+  void TearDown() override {
+    ordered_.reset();
+    console_.reset();
+  }
 
   std::string path(const std::string& name) const { return (folder_ / name).string(); }
 
@@ -39,12 +43,14 @@ class FileFixture : public ::testing::Test {
 
   /// Makes a fresh console that reads input and writes to the file "console.out".
   void setInput(const std::string& input) {
+    ordered_.reset();
     console_.reset();
     write("console.in", input);
     in_ = platform::Descriptor(::open(path("console.in").c_str(), O_RDONLY));
     out_ = platform::Descriptor(
         ::open(path("console.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
     console_ = std::make_unique<Console>(in_.get(), out_.get());
+    ordered_ = std::make_unique<OrderedConsole>(*console_);
   }
 
   /// Everything the console wrote so far.
@@ -54,6 +60,8 @@ class FileFixture : public ::testing::Test {
   }
 
   Console& console() { return *console_; }
+  /// The console as the file modules write to it.
+  OrderedConsole& ordered() { return *ordered_; }
 
   platform::FileSystem file_system_;
   test::TempFolder temp_{"veskan-files"};
@@ -63,6 +71,7 @@ class FileFixture : public ::testing::Test {
   platform::Descriptor in_;
   platform::Descriptor out_;
   std::unique_ptr<Console> console_;
+  std::unique_ptr<OrderedConsole> ordered_;
 };
 
 }  // namespace veskan

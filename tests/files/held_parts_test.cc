@@ -92,13 +92,14 @@ std::pair<std::string, std::string> expected(const std::vector<Part>& all, std::
 using test::FileSizeLimit;
 
 std::pair<std::string, std::string> written(const std::vector<Part>& all, const std::string& name,
-                                            OutputFile::Writing writing, std::uint64_t limit,
+                                            OrderedConsole::Writing writing, std::uint64_t limit,
                                             bool dots) {
   test::ConsolePipe pipe;
   {
     Console console(pipe.input(), pipe.output());
     platform::FileSystem file_system;
-    OutputFile output(file_system, console, writing);
+    OrderedConsole ordered(console, writing);
+    OutputFile output(file_system, ordered);
     output.open(name);
     const FileSizeLimit limited(limit);
     try {
@@ -107,21 +108,21 @@ std::pair<std::string, std::string> written(const std::vector<Part>& all, const 
         output.write("--::::::::::");
         output.write("--" + part.name);
         output.write("--::::::::::");
-        console.write(progress(part));
+        ordered.write(progress(part));
         for (const std::string& line : part.lines) {
           output.write(line);
-          if (dots) console.write(".");
+          if (dots) ordered.write(".");
         }
-        console.write(count(part));
+        ordered.write(count(part));
       }
       output.close();
     } catch (const OutputFile::DiskFull& full) {
-      console.writeLine(" failed " + full.part);
+      ordered.writeLine(" failed " + full.part);
     }
     try {
       if (output.isOpen()) output.close();
     } catch (const OutputFile::DiskFull&) {
-      console.writeLine(" failed again");
+      ordered.writeLine(" failed again");
     }
   }
   std::ifstream in(name, std::ios::binary);
@@ -152,11 +153,11 @@ TEST_F(OutputFileHeldPartsTest, AFullDiskShowsWhereAWriteAtEveryUseShowsIt) {
   }
   limits.insert(RLIM_INFINITY);
   for (const std::uint64_t limit : limits) {
-    for (const auto writing : {OutputFile::Writing::PLAIN, OutputFile::Writing::BESIDE}) {
+    for (const auto writing : {OrderedConsole::Writing::PLAIN, OrderedConsole::Writing::BESIDE}) {
       for (const bool dots : {false, true}) {
         SCOPED_TRACE(testing::Message()
                      << "limit " << limit
-                     << (writing == OutputFile::Writing::PLAIN ? " plain" : " beside")
+                     << (writing == OrderedConsole::Writing::PLAIN ? " plain" : " beside")
                      << (dots ? " with a use after every line" : ""));
         EXPECT_EQ(written(all, path("f"), writing, limit, dots), expected(all, limit, dots));
       }

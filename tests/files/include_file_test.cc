@@ -40,7 +40,7 @@ TEST_F(IncludeFileTest, NestedReferencesAreReadInPlace) {
         "empty\nthree");
   write("inner", "in1\n@empty\nin2\n");
   write("empty", "");
-  IncludeFile include(file_system_, console());
+  IncludeFile include(file_system_, ordered());
   EXPECT_EQ(names(include, "@outer"), (Names{"one", "in1", "in2", " two", "three", "<empty>"}));
   EXPECT_EQ(include.depth(), 0);
   include.stop();
@@ -51,7 +51,7 @@ TEST_F(IncludeFileTest, NestedReferencesAreReadInPlace) {
 TEST_F(IncludeFileTest, MissingFilesPrintTheReferenceAsWritten) {
   ASSERT_EQ(::chdir(folder_.c_str()), 0);
   write("outer", "one\n@nested/missing.inc\ntwo\n");
-  IncludeFile include(file_system_, console());
+  IncludeFile include(file_system_, ordered());
   EXPECT_EQ(names(include, "@outer"), (Names{"one", "<not found>"}));
   EXPECT_EQ(include.depth(), 1);
   include.stop();
@@ -68,7 +68,7 @@ TEST_F(IncludeFileTest, MissingFilesPrintTheReferenceAsWritten) {
 TEST_F(IncludeFileTest, RefusedFilesPrintTheUnexpectedErrorLine) {
   ASSERT_EQ(::chdir(folder_.c_str()), 0);
   std::filesystem::create_directory(path("dir"));
-  IncludeFile include(file_system_, console());
+  IncludeFile include(file_system_, ordered());
   EXPECT_EQ(names(include, "@dir"), Names{"<not found>"});
   EXPECT_EQ(consoleOutput(), "Unexpected error with Include File @dir\n");
 }
@@ -76,7 +76,7 @@ TEST_F(IncludeFileTest, RefusedFilesPrintTheUnexpectedErrorLine) {
 TEST_F(IncludeFileTest, SelfReferenceNestsFortyDeep) {
   ASSERT_EQ(::chdir(folder_.c_str()), 0);
   write("self", "name\n@self\n");
-  IncludeFile include(file_system_, console());
+  IncludeFile include(file_system_, ordered());
   const Names got = names(include, "@self");
   EXPECT_EQ(got.size(), 41u);
   EXPECT_EQ(got.back(), "<nesting>");

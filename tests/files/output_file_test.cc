@@ -14,7 +14,7 @@ namespace {
 using OutputFileTest = FileFixture;
 
 TEST_F(OutputFileTest, WritesLinesWithCarriageReturnAndLineFeed) {
-  OutputFile output(file_system_, console());
+  OutputFile output(file_system_, ordered());
   EXPECT_THROW(output.write("x"), OutputFile::FileNotOpen);
   EXPECT_THROW(output.close(), OutputFile::FileNotOpen);
   write("f", "old contents that are replaced\n");
@@ -30,32 +30,32 @@ TEST_F(OutputFileTest, WritesLinesWithCarriageReturnAndLineFeed) {
 }
 
 TEST_F(OutputFileTest, BufferedBytesReachTheFileBeforeTheConsoleIsUsed) {
-  OutputFile output(file_system_, console());
+  OutputFile output(file_system_, ordered());
   output.open(path("f"));
   output.write("first");
   EXPECT_EQ(read("f"), "");
-  console().write("progress");
+  ordered().write("progress");
   EXPECT_EQ(read("f"), "first\r\n");
   output.close();
 }
 
 TEST_F(OutputFileTest, DiskFullAtTheFlushPointAndTheHandleStillCloses) {
-  OutputFile output(file_system_, console());
+  OutputFile output(file_system_, ordered());
   output.open("/dev/full");
   output.write("lost");
-  EXPECT_THROW(console().write(" Adding x"), OutputFile::DiskFull);
+  EXPECT_THROW(ordered().write(" Adding x"), OutputFile::DiskFull);
   output.write("lost again");
   EXPECT_THROW(output.close(), OutputFile::DiskFull);
   EXPECT_FALSE(output.isOpen());
   // Closed, even by a failed close, the file no longer takes part in the console's order.
-  EXPECT_NO_THROW(console().write(" -- 0 Lines"));
+  EXPECT_NO_THROW(ordered().write(" -- 0 Lines"));
   output.open(path("next"));
   output.close();
   EXPECT_EQ(consoleOutput(), " -- 0 Lines");
 }
 
 TEST_F(OutputFileTest, RefusedNamesRaiseCannotCreateWithoutDialogue) {
-  OutputFile output(file_system_, console());
+  OutputFile output(file_system_, ordered());
   EXPECT_THROW(output.open(folder_.string()), OutputFile::CannotCreateFile);
   EXPECT_EQ(consoleOutput(), "");
 }
@@ -81,7 +81,7 @@ TEST_F(OutputFileTest, NewNameDialogue) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     setInput(c.input);
-    OutputFile output(file_system_, console());
+    OutputFile output(file_system_, ordered());
     const std::string bad = path("nodir/x");
     ASSERT_EQ(::chdir(folder_.c_str()), 0);
     if (c.created.empty()) {
@@ -100,7 +100,7 @@ TEST_F(OutputFileTest, NewNameDialogue) {
 TEST_F(OutputFileTest, PendingRestOfALongAnswerIsTheNextConsoleLine) {
   setInput(std::string(80, 'n') + "rest\n");
   ASSERT_EQ(::chdir(folder_.c_str()), 0);
-  OutputFile output(file_system_, console());
+  OutputFile output(file_system_, ordered());
   output.open(path("nodir/x"));
   output.close();
   Line line;
@@ -113,7 +113,7 @@ TEST_F(OutputFileTest, OpenFilesExcludeEachOther) {
   std::filesystem::create_symlink(path("f"), path("link"));
   std::filesystem::create_directory(path("sub"));
   InputFile input(file_system_);
-  OutputFile output(file_system_, console());
+  OutputFile output(file_system_, ordered());
   input.open(path("f"));
   for (const std::string& name : {path("f"), path("link"), path("sub/../f")}) {
     EXPECT_THROW(output.open(name), OutputFile::CannotCreateFile) << name;
@@ -140,12 +140,13 @@ TEST(OutputFileOrderTest, StandardOutputAsTheOutputFileKeepsTheOrderOfAllBytes) 
   {
     Console console(pipe.input(), pipe.output());
     platform::FileSystem file_system;
-    OutputFile output(file_system, console);
+    OrderedConsole ordered(console);
+    OutputFile output(file_system, ordered);
     output.open("/proc/self/fd/" + std::to_string(pipe.output()));
     output.write("header");
-    console.write(" Adding ");
+    ordered.write(" Adding ");
     output.write("text");
-    console.writeLine(" -- 1 Lines");
+    ordered.writeLine(" -- 1 Lines");
     output.close();
     console.flush();
   }

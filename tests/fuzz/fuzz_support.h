@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "files/ordered_console.h"
 #include "platform/descriptor.h"
 
 namespace veskan::fuzz {
@@ -41,12 +42,14 @@ class NullConsole {
       : input_(::open("/dev/null", O_RDONLY)),
         output_(::open("/dev/null", O_WRONLY)),
         console_(input_.get(), output_.get()) {}
-  Console& get() { return console_; }
+  /// The console as the file modules write to it.
+  OrderedConsole& get() { return ordered_; }
 
  private:
   platform::Descriptor input_;
   platform::Descriptor output_;
   Console console_;
+  OrderedConsole ordered_{console_};
 };
 
 }  // namespace veskan::fuzz

@@ -28,7 +28,7 @@ TEST_F(CounterTest, PrintsTheCountAndRestarts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.increments);
     setInput("");
-    PagedFile::Counter counter(console());
+    PagedFile::Counter counter(ordered());
     counter.set();
     for (int i = 0; i < c.increments; ++i) counter.increment();
     counter.print();
@@ -42,7 +42,7 @@ TEST_F(CounterTest, AddingIsIncrementingThatManyTimes) {
   for (const long lines : {0L, 1L, 9999L, 10000L, 10001L, 100000L, 5000000000L}) {
     SCOPED_TRACE(lines);
     setInput("");
-    PagedFile::Counter counter(console());
+    PagedFile::Counter counter(ordered());
     counter.set();
     counter.add(lines / 2);
     counter.add(lines - lines / 2);

@@ -142,9 +142,9 @@ class PiecesTest : public FileFixture {
     setInput("");
     std::filesystem::remove(path("p.inc"));
     InputFile input(file_system);
-    OutputFile output(file_system, console());
-    IncludeFile include(file_system, console());
-    PagedFile paged(console(), input, output, include, pieces);
+    OutputFile output(file_system, ordered());
+    IncludeFile include(file_system, ordered());
+    PagedFile paged(ordered(), input, output, include, pieces);
     const LineList args = wordList({path("p.pag"), path("p.inc")});
     Result result;
     result.list = paged.list(2, args);
@@ -153,7 +153,7 @@ class PiecesTest : public FileFixture {
     result.include_file = read("p.inc");
     setInput("");
     InputFile checked_input(checking_file_system);
-    PagedFile checking(console(), checked_input, output, include, pieces);
+    PagedFile checking(ordered(), checked_input, output, include, pieces);
     result.checked = checking.computeChecksum(2, args);
     result.check = consoleOutput();
     EXPECT_FALSE(input.isOpen());

@@ -8,10 +8,10 @@
 
 #include "console/console.h"
 #include "editor/edited_input.h"
+#include "files/buffer_writer.h"
 #include "files/include_file.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
-#include "files/piece_writer.h"
 #include "files/text_input.h"
 #include "lines/line_reader.h"
 #include "pipeline/jobs.h"
@@ -41,7 +41,7 @@ static_assert(NEITHER_COPIED_NOR_MOVED<TextInput>);
 static_assert(NEITHER_COPIED_NOR_MOVED<InputFile>);
 static_assert(NEITHER_COPIED_NOR_MOVED<IncludeFile>);
 static_assert(NEITHER_COPIED_NOR_MOVED<OutputFile>);
-static_assert(NEITHER_COPIED_NOR_MOVED<PieceWriter>);
+static_assert(NEITHER_COPIED_NOR_MOVED<BufferWriter>);
 static_assert(NEITHER_COPIED_NOR_MOVED<Console>);
 static_assert(NEITHER_COPIED_NOR_MOVED<platform::FileSystem>);
 static_assert(NEITHER_COPIED_NOR_MOVED<Jobs>);

@@ -1,7 +1,7 @@
-// The piece writer: a file written in pieces beside the work holds what a plain writer
-// leaves, a failure stops the pieces after it and is reported once, at the console
+// The buffer writer: a file written in buffers beside the work holds what a plain writer
+// leaves, a failure stops the buffers after it and is reported once, at the console
 // position where a plain writer reports it.
-#include "files/piece_writer.h"
+#include "files/buffer_writer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -30,15 +30,15 @@ using test::FailingFileSystem;
 
 using test::FileSizeLimit;
 
-std::string pieceBytes(int number, std::size_t size) {
+std::string bufferBytes(int number, std::size_t size) {
   return std::string(size, static_cast<char>('a' + number % 26));
 }
 
-using PieceWriterTest = FileFixture;
+using BufferWriterTest = FileFixture;
 
 // A failed write, whether the writes after it would fail too or not, ends the file after
-// the pieces before it: nothing after a gap.
-TEST_F(PieceWriterTest, PiecesArriveInOrderAndAFailureDropsTheOnesAfterIt) {
+// the buffers before it: nothing after a gap.
+TEST_F(BufferWriterTest, BuffersArriveInOrderAndAFailureDropsTheOnesAfterIt) {
   constexpr int PIECES = 20;
   constexpr std::size_t SIZE = 1000;
   for (const std::uint64_t failing : {FailingFileSystem::NEVER, std::uint64_t{0}, std::uint64_t{1},
@@ -51,14 +51,14 @@ TEST_F(PieceWriterTest, PiecesArriveInOrderAndAFailureDropsTheOnesAfterIt) {
       std::uint64_t failed_at = 0;
       {
         const platform::OpenFile file = file_system.create(path("f"));
-        PieceWriter writer(file_system, file, SIZE);
+        BufferWriter writer(file_system, file, SIZE);
         auto buffer = std::make_unique<char[]>(SIZE);
         std::uint64_t at = 0;
         for (int i = 0; i < PIECES; ++i) {
-          const std::string bytes = pieceBytes(i, SIZE - static_cast<std::size_t>(i));
+          const std::string bytes = bufferBytes(i, SIZE - static_cast<std::size_t>(i));
           std::memcpy(buffer.get(), bytes.data(), bytes.size());
           try {
-            writer.handOver(buffer, bytes.size(), at);
+            writer.write(buffer, bytes.size(), at);
           } catch (const platform::DeviceError& error) {
             EXPECT_EQ(error.error_number, ENOSPC);
             failed = true;
@@ -92,12 +92,13 @@ TEST_F(PieceWriterTest, PiecesArriveInOrderAndAFailureDropsTheOnesAfterIt) {
 // console showed and what the file holds.
 std::pair<std::string, std::string> writeComponents(platform::FileSystem& file_system,
                                                     const std::string& name,
-                                                    OutputFile::Writing writing,
+                                                    OrderedConsole::Writing writing,
                                                     std::uint64_t limit) {
   test::ConsolePipe pipe;
   {
     Console console(pipe.input(), pipe.output());
-    OutputFile output(file_system, console, writing);
+    OrderedConsole ordered(console, writing);
+    OutputFile output(file_system, ordered);
     output.open(name);
     const FileSizeLimit limited(limit);
     try {
@@ -105,18 +106,18 @@ std::pair<std::string, std::string> writeComponents(platform::FileSystem& file_s
         output.write("--::::::::::");
         output.write("--name");
         output.write("--::::::::::");
-        console.write(" Adding name");
+        ordered.write(" Adding name");
         for (std::size_t i = 0; i < 15000; ++i) output.write(std::string(i % 150, 'x'));
-        console.writeLine(" -- n Lines");
+        ordered.writeLine(" -- n Lines");
       }
-      console.write("done");
+      ordered.write("done");
     } catch (const OutputFile::DiskFull&) {
-      console.write("full");
+      ordered.write("full");
     }
     try {
       output.close();
     } catch (const OutputFile::DiskFull&) {
-      console.write(" at close");
+      ordered.write(" at close");
     }
   }
   std::ifstream in(name, std::ios::binary);
@@ -126,7 +127,7 @@ std::pair<std::string, std::string> writeComponents(platform::FileSystem& file_s
 using OutputFileBesideTest = FileFixture;
 
 TEST_F(OutputFileBesideTest, AFullDiskShowsWhereAPlainWriterShowsIt) {
-  // A failing byte across the header, the text, the first pieces of the piece writer and
+  // A failing byte across the header, the text, the first buffers of the buffer writer and
   // the next header; the plain writer is the reference.
   constexpr std::uint64_t HEADER = 14 + 8 + 14;
   constexpr std::uint64_t PIECE = std::uint64_t{1} << 20;
@@ -137,8 +138,8 @@ TEST_F(OutputFileBesideTest, AFullDiskShowsWhereAPlainWriterShowsIt) {
     SCOPED_TRACE(limit);
     platform::FileSystem file_system;
     const auto reference =
-        writeComponents(file_system, path("f"), OutputFile::Writing::PLAIN, limit);
-    EXPECT_EQ(writeComponents(file_system, path("f"), OutputFile::Writing::BESIDE, limit),
+        writeComponents(file_system, path("f"), OrderedConsole::Writing::PLAIN, limit);
+    EXPECT_EQ(writeComponents(file_system, path("f"), OrderedConsole::Writing::BESIDE, limit),
               reference);
     EXPECT_EQ(reference.first.starts_with(" Adding name"), limit >= HEADER);
     EXPECT_EQ(reference.first.ends_with("full"),
@@ -150,9 +151,9 @@ TEST_F(OutputFileBesideTest, AFullDiskShowsWhereAPlainWriterShowsIt) {
     SCOPED_TRACE(testing::Message() << "write " << failing);
     FailingFileSystem plain_system({.failing_write = failing, .sticky = false});
     const auto reference =
-        writeComponents(plain_system, path("f"), OutputFile::Writing::PLAIN, NO_LIMIT);
+        writeComponents(plain_system, path("f"), OrderedConsole::Writing::PLAIN, NO_LIMIT);
     FailingFileSystem beside_system({.failing_write = failing, .sticky = false});
-    EXPECT_EQ(writeComponents(beside_system, path("f"), OutputFile::Writing::BESIDE, NO_LIMIT),
+    EXPECT_EQ(writeComponents(beside_system, path("f"), OrderedConsole::Writing::BESIDE, NO_LIMIT),
               reference);
     EXPECT_NE(reference.first.find("full"), std::string::npos);
   }

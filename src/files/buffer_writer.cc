@@ -1,4 +1,4 @@
-#include "files/piece_writer.h"
+#include "files/buffer_writer.h"
 
 #include <string_view>
 
@@ -6,17 +6,17 @@
 
 namespace veskan {
 
-PieceWriter::PieceWriter(platform::FileSystem& file_system, const platform::OpenFile& file,
-                         std::size_t buffer_size)
+BufferWriter::BufferWriter(platform::FileSystem& file_system, const platform::OpenFile& file,
+                           std::size_t buffer_size)
     : file_system_(file_system),
       file_(file),
       held_{std::make_unique_for_overwrite<char[]>(buffer_size),
             std::make_unique_for_overwrite<char[]>(buffer_size)} {}
 
-void PieceWriter::handOver(std::unique_ptr<char[]>& buffer, std::size_t size, std::uint64_t at) {
+void BufferWriter::write(std::unique_ptr<char[]>& buffer, std::size_t size, std::uint64_t at) {
   if (jobs_.pending() == IN_FLIGHT) jobs_.take();
   const std::uint64_t number = jobs_.taken() + jobs_.pending();
-  // The piece that held this slot before has been taken: its buffer is free, and serves
+  // The buffer that held this slot before has been taken: its buffer is free, and serves
   // the caller next.
   std::unique_ptr<char[]>& held = held_[number % IN_FLIGHT];
   std::swap(held, buffer);
