@@ -32,7 +32,7 @@ void OrderedConsole::write(std::string_view text) {
     console_.write(text);
     return;
   }
-  noteMark();
+  noteWrite();
   held_text_ += text;
   if (held_text_.size() >= MAX_HELD_TEXT ||
       (console_.outputIsTerminal() && text.find('\n') != std::string_view::npos)) {
@@ -63,8 +63,8 @@ void OrderedConsole::attach(platform::FileSystem& file_system, const platform::O
   used_ = 0;
   handed_ = 0;
   holding_ = false;
-  marked_ = 0;
-  marks_.clear();
+  noted_ = 0;
+  writes_.clear();
   parts_.clear();
   console_writes_here_ = console_.outputIsSameFileAs(file.identity());
   // Only a regular file: a write to anything else may wait without end (a pipe without a
@@ -90,7 +90,7 @@ void OrderedConsole::release() noexcept {
   file_ = nullptr;
   holding_ = false;
   used_ = 0;
-  marks_.clear();
+  writes_.clear();
   parts_.clear();
   try {
     releaseText();
@@ -113,8 +113,8 @@ void OrderedConsole::startPart(std::string_view name) {
 void OrderedConsole::settle() {
   if (file_ == nullptr) return;
   handingOver([&] { flush(); });
-  marks_.clear();
-  marked_ = handed_;
+  writes_.clear();
+  noted_ = handed_;
   releaseText();
 }
 
@@ -124,15 +124,15 @@ char* OrderedConsole::reserve(std::size_t size) {
   return buffer_.get() + used_;
 }
 
-void OrderedConsole::noteMark() {
+void OrderedConsole::noteWrite() {
   const std::uint64_t given = handed_ + used_;
-  if (given == marked_) return;
-  if (marks_.size() == MAX_MARKS) {
+  if (given == noted_) return;
+  if (writes_.size() == MAX_WRITES) {
     settle();
     return;
   }
-  marks_.push_back({given, held_text_.size(), parts_.size() - 1});
-  marked_ = given;
+  writes_.push_back({given, held_text_.size(), parts_.size() - 1});
+  noted_ = given;
 }
 
 template <typename Work>
@@ -147,17 +147,17 @@ void OrderedConsole::handingOver(Work work) {
 std::string OrderedConsole::meetFailure() {
   const std::string at_hand = parts_.empty() ? std::string() : parts_.back();
   std::string part = at_hand;
-  const auto struck = std::find_if(marks_.begin(), marks_.end(),
-                                   [&](const Mark& mark) { return mark.end > failed_at_; });
-  if (struck != marks_.end()) {
+  const auto struck = std::find_if(writes_.begin(), writes_.end(),
+                                   [&](const HeldWrite& held) { return held.end > failed_at_; });
+  if (struck != writes_.end()) {
     held_text_.resize(struck->text);
     part = parts_[struck->part];
   }
   // The bytes after the failure are dropped; later writes go on from where it stopped.
   used_ = 0;
   handed_ = failed_at_;
-  marked_ = failed_at_;
-  marks_.clear();
+  noted_ = failed_at_;
+  writes_.clear();
   if (!parts_.empty()) parts_.assign(1, at_hand);
   // The failure is what the caller must hear of: a failure of the console here is dropped.
   try {

@@ -7,13 +7,13 @@
 // while no file is attached goes straight to the console.
 //
 // A file written in parts (page's components) holds its bytes, and the console text written
-// meanwhile, across console writes: at each write after new bytes a mark notes where both
-// stood and which part was at hand. Both are handed over together (settle()): at a
+// meanwhile, across console writes: each console write after new bytes is noted, with where
+// both stood and which part was at hand. Both are handed over together (settle()): at a
 // terminal's line end, before a read that would wait, at detach(), and when many parts,
-// marks or text are held. A failed hand-over at byte P is met where a writer handing over
-// at every console write would have met it, at the first mark after P: the text held since
-// that mark is dropped, and the failure names that mark's part. When the console writes to
-// the very file being written, nothing is held and the console's text goes first.
+// noted writes or text are held. A failed hand-over at byte P is met where a writer handing
+// over at every console write would have met it, at the first noted write after P: the text
+// held since that write is dropped, and the failure names that write's part. When the console
+// writes to the very file being written, nothing is held and the console's text goes first.
 //
 // A large regular file may have its buffers written by a worker beside the work
 // (files/buffer_writer.h); a failed write then shows at a later buffer or at settle(), and
@@ -97,13 +97,13 @@ class OrderedConsole final : private lines::LineSink {
   void settle();
 
  private:
-  /// How many parts, and marks, may be held before everything is handed over.
+  /// How many parts, and noted writes, may be held before everything is handed over.
   static constexpr std::size_t MAX_PARTS = 128;
-  static constexpr std::size_t MAX_MARKS = 4 * MAX_PARTS;
+  static constexpr std::size_t MAX_WRITES = 4 * MAX_PARTS;
 
   /// A console write after new bytes were held: the file's bytes written before it, the
   /// held text before it and the part at hand.
-  struct Mark {
+  struct HeldWrite {
     std::uint64_t end;
     std::size_t text;
     std::size_t part;
@@ -111,14 +111,14 @@ class OrderedConsole final : private lines::LineSink {
 
   char* reserve(std::size_t size) override;
   void commit(std::size_t size) override { used_ += size; }
-  /// Notes a mark when bytes were written since the last one.
-  void noteMark();
+  /// Notes this console write when bytes were written since the last one noted.
+  void noteWrite();
   /// Runs work, which hands file bytes over, turning the platform's failures into DiskFull
-  /// met at their mark.
+  /// met at their noted write.
   template <typename Work>
   void handingOver(Work work);
-  /// Meets the failure at failed_at_ at its mark: drops the text held since that mark and
-  /// the bytes held, gives the text before it to the console, and gives the mark's part.
+  /// Meets the failure at failed_at_ at its noted write: drops the text held since that write
+  /// and the bytes held, gives the text before it to the console, and gives the write's part.
   std::string meetFailure();
   /// Gives the held text to the console.
   void releaseText();
@@ -143,10 +143,10 @@ class OrderedConsole final : private lines::LineSink {
   std::uint64_t handed_ = 0;     // bytes handed to the buffer writer or the system
   std::uint64_t failed_at_ = 0;  // where the last failed hand-over stopped
   bool holding_ = false;         // bytes and text are held across console writes
-  std::uint64_t marked_ = 0;     // the file's bytes up to the last mark, or all handed over
-  std::vector<Mark> marks_;
-  std::vector<std::string> parts_;  // the parts that marks name, the one at hand last
-  std::string held_text_;           // the console's text since the first mark
+  std::uint64_t noted_ = 0;      // the file's bytes up to the last noted write, or all handed over
+  std::vector<HeldWrite> writes_;
+  std::vector<std::string> parts_;  // the parts that noted writes name, the one at hand last
+  std::string held_text_;           // the console's text since the first noted write
   std::unique_ptr<BufferWriter> writer_;
 };
 

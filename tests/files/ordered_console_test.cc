@@ -129,9 +129,9 @@ std::pair<std::string, std::string> written(const std::vector<Part>& all, const 
   return {pipe.drain(), {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
 }
 
-using OutputFileHeldPartsTest = FileFixture;
+using OrderedConsoleTest = FileFixture;
 
-TEST_F(OutputFileHeldPartsTest, AFullDiskShowsWhereAWriteAtEveryUseShowsIt) {
+TEST_F(OrderedConsoleTest, AFullDiskShowsWhereAWriteAtEveryUseShowsIt) {
   const std::vector<Part> all = parts();
   std::set<std::uint64_t> limits;
   std::uint64_t start = 0;
