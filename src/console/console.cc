@@ -26,6 +26,8 @@ Console::Console(int input_fd, int output_fd, Completer completer)
       output_is_terminal_(::isatty(output_fd) == 1),
       input_(std::make_unique<platform::DescriptorSource>(input_fd, /*may_wait=*/true)),
       reader_(INPUT_BUFFER_SIZE) {
+  // Ctrl-D typed as the first key of a session ends it at once, as it does on an empty line.
+  if (inputIsTerminal()) reader_.giveEmptyInputNoLine();
   reader_.start(*input_);
   struct stat info {};
   if (::fstat(output_fd, &info) == 0) {

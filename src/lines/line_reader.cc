@@ -38,7 +38,9 @@ bool LineReader::refill() {
 LineReader::Event LineReader::nextEvent() {
   for (;;) {
     if (position_ == end_ && !refill()) {
-      const bool last_line_open = previous_ == Previous::A_CHARACTER;
+      // An input without bytes ends as an unfinished line would: it holds one empty line.
+      const bool last_line_open = previous_ == Previous::A_CHARACTER ||
+                                  (previous_ == Previous::NOTHING && empty_input_has_a_line_);
       if (!final_line_ended_ && last_line_open) {
         final_line_ended_ = true;
         return {Kind::ENDS_LINE, 0};

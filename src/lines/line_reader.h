@@ -4,7 +4,8 @@
 //  2. line feed (10) ends a line;
 //  3. form feed (12) is never delivered: right after a line feed it is skipped, anywhere
 //     else it first ends the current line;
-//  4. the end of the input ends an unfinished last line; an input without bytes has no line;
+//  4. the end of the input ends an unfinished last line as a line feed would, and so an
+//     input without bytes holds one empty line (unless told otherwise: typed input);
 //  5. a read delivers at most `capacity` characters; a longer line stays open and the next
 //     read goes on with it, so a line whose length is a multiple of the capacity is followed
 //     by an empty piece;
@@ -94,6 +95,10 @@ class LineReader {
     if (queued_count_ != 0 || final_line_ended_) return std::nullopt;
     return Mark{taken_before_ + position_, previous_};
   }
+
+  /// From the next start on, an input without bytes has no line at all: at a terminal, an
+  /// end of input typed before anything else is the user's word to stop, not an empty file.
+  void giveEmptyInputNoLine() { empty_input_has_a_line_ = false; }
 
   /// Delivers the next line, or the next piece of a long line, into line (at most capacity
   /// characters). Throws NoLineLeft when no line is left.
@@ -190,6 +195,7 @@ class LineReader {
   std::size_t end_ = 0;
   bool source_done_ = false;
   bool final_line_ended_ = false;
+  bool empty_input_has_a_line_ = true;
   Previous previous_ = Previous::NOTHING;
   // Events looked at but not yet consumed; endOfFile needs two.
   std::array<Event, 2> queued_{};

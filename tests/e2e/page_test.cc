@@ -216,9 +216,9 @@ TEST(PageTest, NewNameDialogue) {
        .output = asked + " Cannot create nodir/x\n Enter New File Name:  Cannot create \n"
                          " Enter New File Name:  Adding a.txt -- 2 Lines\n",
        .expected_files = {{"new.pag", component("a.txt", {"x", "y"})}}},
-      {.name = "end of input during the dialogue",
+      {.name = "end of input during the dialogue, after the empty line it holds",
        .scenario = {.files = AB, .args = {"page", "a.txt", "nodir/out.pag"}},
-       .output = asked + " PAGE: Unexpected Error\n",
+       .output = asked + " Cannot create \n Enter New File Name:  PAGE: Unexpected Error\n",
        .status = 1},
       {.name = "a refused answer reaches the command",
        .scenario = {.files = AB,

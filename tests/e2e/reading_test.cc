@@ -259,7 +259,8 @@ TEST(UnpageTest, NamesThatLeaveTheFolderAreRefused) {
                  " Extracting sub/../../escaped -- 1 Lines\n"},
       {.name = "a leading parent folder and the end of input",
        .scenario = {.files = {{"p", component("../x", {"x"})}}, .args = {"unpage", "p"}},
-       .output = " Cannot create ../x\n Enter New File Name:  UNPAGE: Unexpected Error\n",
+       .output = " Cannot create ../x\n Enter New File Name:  Cannot create \n"
+                 " Enter New File Name:  UNPAGE: Unexpected Error\n",
        .status = 1},
       {.name = "dots inside a name are harmless",
        .scenario = {.files = {{"p", component("a..b", {"x"}) + component("sub/..c", {"y"})}},

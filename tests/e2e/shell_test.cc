@@ -79,9 +79,48 @@ TEST(ShellTest, InteractiveMode) {
   });
 }
 
+// The end of the input ends an unfinished last line as a line feed would: so an empty
+// standard input holds one empty line, as an input of one line feed does, and the shell and
+// the new-name dialogue read it before they meet the end.
+TEST(ShellTest, TheEndOfInputEndsALineAsALineFeedWould) {
+  const Files paged = {{"p.pag", component("a.txt", {"x"})}};
+  const std::string asked = " Cannot create nodir/x.inc\n Enter New File Name: ";
+  const std::string empty_answer = " Cannot create \n Enter New File Name: ";
+  const std::string failed = " INCLUDE: Unexpected Error\n";
+  const struct {
+    const char* name;
+    Args args;
+    std::string input;  // the input of the pair without a final line feed
+    std::string output;
+    int status;
+  } places[] = {
+      {"an empty input at the prompt", {}, "", START + P, 0},
+      {"a command without a line feed, then the dialogue",
+       {},
+       "include p.pag nodir/x.inc",
+       START + asked + failed + P,
+       0},
+      {"an empty input at the dialogue of a one-shot command",
+       {"include", "p.pag", "nodir/x.inc"},
+       "",
+       asked + empty_answer + failed,
+       1},
+  };
+  for (const auto& place : places) {
+    for (const std::string end : {"", "\n"}) {
+      SCOPED_TRACE(std::string(place.name) + (end.empty() ? "" : ", with a line feed"));
+      const Outcome outcome = run({.files = paged, .args = place.args, .input = place.input + end});
+      EXPECT_EQ(outcome.output, place.output);
+      EXPECT_EQ(outcome.status, place.status);
+    }
+  }
+}
+
 TEST(ShellTest, LostStandardStreamsEndTheSession) {
   runCases({
-      {.name = "standard input closed", .scenario = {.input_closed = true}, .output = START},
+      {.name = "standard input closed: one empty line, then the end",
+       .scenario = {.input_closed = true},
+       .output = START + P},
       {.name = "standard output on a full device",
        .scenario = {.input = "help\nbogus\n", .output_to = "/dev/full"},
        .output = ""},
@@ -101,12 +140,13 @@ TEST(ShellTest, ClosedStandardStreamsAreNeverFiles) {
        .scenario = {.files = {{"p.pag", paged}},
                     .args = {"include", "p.pag", "nodir/x.inc"},
                     .input_closed = true},
-       .output = " Cannot create nodir/x.inc\n Enter New File Name:  INCLUDE: Unexpected Error\n",
+       .output = " Cannot create nodir/x.inc\n Enter New File Name:  Cannot create \n"
+                 " Enter New File Name:  INCLUDE: Unexpected Error\n",
        .status = 1},
       {.name = "unpage takes no name from the middle of the paged file",
        .scenario = {.files = {{"p.pag", paged}}, .args = {"unpage", "p.pag"}, .input_closed = true},
        .output = " Extracting a.txt -- 2 Lines\n Cannot create ../up\n Enter New File Name: "
-                 " UNPAGE: Unexpected Error\n",
+                 " Cannot create \n Enter New File Name:  UNPAGE: Unexpected Error\n",
        .status = 1,
        .expected_files = {{"a.txt", crlf({"x", "y"})}}},
       {.name = "console text does not go into the paged file",

@@ -76,7 +76,8 @@ TEST_F(OutputFileTest, NewNameDialogue) {
        "answer"},
       {"81 characters", std::string(81, 'a') + "\n",
        " Cannot create NAME\n Enter New File Name: ", std::string(80, 'a')},
-      {"end of input", "", " Cannot create NAME\n Enter New File Name: ", ""},
+      {"end of input after one empty answer", "",
+       " Cannot create NAME\n Enter New File Name:  Cannot create \n Enter New File Name: ", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

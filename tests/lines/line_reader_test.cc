@@ -60,7 +60,7 @@ struct Case {
 };
 
 const Case CASES[] = {
-    {"empty file", "", {}, {}},
+    {"empty file", "", {}, {""}},
     {"single line feed", "\n", {}, {""}},
     {"no final line feed", "abc", {"abc"}, {"abc"}},
     {"final line feed", "abc\n", {"abc"}, {"abc"}},
@@ -71,7 +71,7 @@ const Case CASES[] = {
     {"final empty line, then a carriage return", "a\n\n\r", {"a"}, {"a", ""}},
     {"final empty CR LF line, then Ctrl-Z", "a\r\n\r\n\x1a", {"a"}, {"a", ""}},
     {"carriage returns and ctrl-z dropped", "a\rb\r\nc\x1a\r\n", {"ab", "c"}, {"ab", "c"}},
-    {"only carriage returns", "\r\r", {}, {}},
+    {"only carriage returns", "\r\r", {}, {""}},
     {"carriage return last", "ab\r", {"ab"}, {"ab"}},
     {"form feed after line feed skipped", "a\n\fb\n", {"a", "b"}, {"a", "b"}},
     {"form feed after CR LF skipped", "a\r\n\fb\r\n", {"a", "b"}, {"a", "b"}},

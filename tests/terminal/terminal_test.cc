@@ -104,6 +104,30 @@ const std::vector<std::vector<std::string>> LOCALES = {
     {"LC_ALL=C"}, {"LC_ALL=POSIX"}, {"LC_ALL=C.UTF-8"}, {"LANG=C.UTF-8"}, {"LANG=en_US.UTF-8"}, {},
 };
 
+// Ctrl-D ends the session at once, also as the first key: a typed end of input is the
+// user's word to stop, not an empty file with its one empty line. With the line editor and
+// with the terminal's own line editing (a dumb terminal).
+TEST_F(TerminalTest, CtrlDAsTheFirstKeyEndsTheSessionAtOnce) {
+  for (const std::string term : {"xterm", "dumb"}) {
+    SCOPED_TRACE("TERM=" + term);
+    PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}, term));
+    ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+#if defined(VESKAN_LINE_EDITING)
+    const bool edited = term != "dumb";
+#else
+    const bool edited = false;
+#endif
+    if (edited) {
+      terminal.typeToEditor("\x04");
+    } else {
+      terminal.type("\x04");  // the terminal keeps it as the end of input until it is read
+    }
+    EXPECT_EQ(terminal.waitForEnd(), 0);
+    const std::string& screen = terminal.screen();
+    EXPECT_EQ(screen.find("VESKAN> "), screen.rfind("VESKAN> ")) << screen;
+  }
+}
+
 #if defined(VESKAN_LINE_EDITING)
 
 // The lines that the commands of a session wrote, in order, without the banner and the
