@@ -131,4 +131,10 @@ bool FileSystem::isOpen(dev_t device, ino_t inode, bool for_writing_only) const 
   return false;
 }
 
+// Defined beside the file system, whose reads it goes through.
+std::size_t RegularFile::readAt(char* buffer, std::size_t wanted, std::uint64_t offset) const {
+  return file_system != nullptr ? file_system->readAt(fd, buffer, wanted, offset)
+                                : platform::readAt(fd, buffer, wanted, offset);
+}
+
 }  // namespace veskan::platform
