@@ -6,7 +6,6 @@
 #include <cerrno>
 
 #include "platform/failure.h"
-#include "platform/file_system.h"
 
 namespace veskan::platform {
 
@@ -29,11 +28,6 @@ std::size_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t offset)
     filled += static_cast<std::size_t>(n);
   }
   return filled;
-}
-
-std::size_t RegularFile::readAt(char* buffer, std::size_t wanted, std::uint64_t offset) const {
-  return file_system != nullptr ? file_system->readAt(fd, buffer, wanted, offset)
-                                : platform::readAt(fd, buffer, wanted, offset);
 }
 
 }  // namespace veskan::platform
