@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 
 #include "files/input_file.h"
 #include "general/tuning.h"
-#include "lines/control_bytes.h"
+#include "lines/line_marks.h"
 #include "paged/paged_file.h"
 #include "pipeline/jobs.h"
 
@@ -27,29 +26,23 @@ constexpr std::size_t WORKER_BUFFER = tuning::pick<std::size_t>(std::size_t{64} 
 // The steps in which a piece's first bytes are searched for the line where its walk begins.
 constexpr std::size_t HEAD_STEP = tuning::pick<std::size_t>(4096, 7);
 
-// The place in (begin, end) where a piece's walk begins: just after a line feed that ends a
-// line with characters, whose last character stands right before it or before one dropped
-// byte. A reader there stands at a mark once it has read that line, without looking ahead,
-// so the walk before the piece pauses exactly there. None when the piece holds no such place.
+// The place in (begin, end) where a piece's walk begins (lines::markAfterLineEnd): the
+// walk before the piece pauses exactly there. None when the piece holds no such place.
+// buffer has room for HEAD_STEP + lines::MARK_LOOK_BACK bytes.
 std::optional<std::uint64_t> walkStartIn(const platform::RegularFile& file, std::uint64_t begin,
                                          std::uint64_t end, char* buffer) {
-  auto ordinary = [](char c) { return !lines::isSpecialByte(c); };
-  constexpr std::uint64_t LOOK_BACK = 2;
   for (std::uint64_t at = begin; at < end;) {
-    const std::uint64_t from = std::max(begin, at >= LOOK_BACK ? at - LOOK_BACK : 0);
+    const std::uint64_t from =
+        std::max(begin, at - std::min<std::uint64_t>(at, lines::MARK_LOOK_BACK));
     const std::uint64_t wanted = std::min(end, at + HEAD_STEP) - from;
     const std::size_t got = file.readAt(buffer, static_cast<std::size_t>(wanted), from);
-    const std::uint64_t to = from + got;
-    for (std::uint64_t i = at; i < to; ++i) {
-      const char* const here = buffer + (i - from);
-      if (*here != lines::LINE_FEED || i + 1 >= end || i < begin + 1) continue;
-      if (ordinary(here[-1]) ||
-          (lines::isDroppedByte(here[-1]) && i >= begin + 2 && ordinary(here[-2]))) {
-        return i + 1;
-      }
+    if (const std::optional<std::size_t> start = lines::markAfterLineEnd(
+            std::string_view(buffer, got), static_cast<std::size_t>(at - from))) {
+      if (from + *start < end) return from + *start;
+      return std::nullopt;
     }
     if (got < wanted) break;
-    at = to;
+    at = from + got;
   }
   return std::nullopt;
 }
@@ -73,7 +66,8 @@ struct WorkerTools {
   WorkerTools& operator=(WorkerTools&&) = delete;
 
   lines::LineReader reader{WORKER_BUFFER};
-  std::unique_ptr<char[]> head = std::make_unique_for_overwrite<char[]>(HEAD_STEP + 2);
+  std::unique_ptr<char[]> head =
+      std::make_unique_for_overwrite<char[]>(HEAD_STEP + lines::MARK_LOOK_BACK);
   Line line;
 };
 
