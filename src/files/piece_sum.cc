@@ -10,7 +10,6 @@
 #include "files/positioned_source.h"
 #include "general/tuning.h"
 #include "lines/character_sum.h"
-#include "lines/checksum_rules.h"
 #include "lines/line_reader.h"
 #include "pipeline/jobs.h"
 
@@ -24,7 +23,7 @@ constexpr std::size_t READ_STEP = tuning::pick<std::size_t>(std::size_t{64} << 1
 // What a piece adds to a sum below the modulus, when that is simple; and whether the file ended
 // within it.
 struct SummedPiece {
-  std::optional<std::uint8_t> shift;
+  lines::ChecksumShift shift;
   std::uint64_t end = 0;  // the offset after its last byte
   bool short_read = false;
 };
@@ -76,17 +75,13 @@ std::optional<std::int16_t> sumInPieces(const platform::RegularFile& file, const
       char* const buffer = buffers[piece % bound].get();
       std::uint64_t offset = piece * pieces.piece_size;
       const std::uint64_t end = std::min<std::uint64_t>(size, offset + pieces.piece_size);
-      unsigned shift = 0;
-      bool simple = true;
+      slot.shift = 0;
       slot.short_read = false;
       while (offset < end && !jobs.isUnwanted()) {
         const auto wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(READ_STEP, end - offset));
         const std::size_t filled = file.readAt(buffer, wanted, offset);
-        const std::optional<std::uint8_t> part =
-            lines::checksumShift(std::string_view(buffer, filled));
-        simple = simple && part.has_value();
-        if (part) shift = (shift + *part) % lines::CHECKSUM_MODULUS;
+        slot.shift = lines::checksumShift(std::string_view(buffer, filled), slot.shift);
         offset += filled;
         if (filled < wanted) {
           slot.short_read = true;
@@ -94,8 +89,6 @@ std::optional<std::int16_t> sumInPieces(const platform::RegularFile& file, const
         }
       }
       slot.end = offset;
-      slot.shift =
-          simple ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(shift)) : std::nullopt;
     };
     std::size_t submitted = 0;
     auto submitMore = [&] {
@@ -107,9 +100,9 @@ std::optional<std::int16_t> sumInPieces(const platform::RegularFile& file, const
     for (std::size_t piece = 0; piece < count; ++piece) {
       jobs.take();
       const SummedPiece& slot = slots[piece % bound];
-      if (sum < static_cast<int>(lines::CHECKSUM_MODULUS) && slot.shift) {
-        sum = static_cast<std::int16_t>((static_cast<unsigned>(sum) + *slot.shift) %
-                                        lines::CHECKSUM_MODULUS);
+      if (const std::optional<std::int16_t> at_once =
+              lines::addAtOnce(sum, [&slot] { return slot.shift; })) {
+        sum = *at_once;
       } else {
         // A code that is not simple makes the sum depend on every step: the piece is read again
         // here and added character by character, as far as the worker found bytes.
