@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "files/input_file.h"
+#include "files/positioned_source.h"
 #include "general/tuning.h"
 #include "lines/line_marks.h"
-#include "paged/paged_file.h"
 #include "pipeline/jobs.h"
 
 namespace veskan {
@@ -97,23 +97,19 @@ class PieceJoin {
     makeBuffer(reader_);
   }
 
-  // Hands over the events from, up to upto, of a stretch. A stretch that began in a component's
-  // text where the walk really is in the preamble found the same lines and the same first
-  // banner, since both read to the first banner; only what they report differs until it.
-  // Returns whether the walk is still in the preamble.
+  // Hands over the events from, up to upto, of a stretch. A stretch that began in a
+  // component's text where the walk really is in the preamble found the same lines and the
+  // same first banner; what they stand for there is the preamble's (inPreamble). Returns
+  // whether the walk is still in the preamble.
   bool handOver(const Stretch& stretch, std::size_t from, std::size_t upto, bool preamble) {
     for (std::size_t i = from; i < upto; ++i) {
       const WalkEvents::Event& event = stretch.events[i];
+      std::optional<Kind> kind = event.kind;
       if (preamble) {
-        if (event.kind == Kind::LINES) continue;
-        preamble = false;
-        if (event.kind == Kind::END_COMPONENT) continue;
-        if (event.kind == Kind::END_OF_COMPONENTS) {
-          listener_.found(Kind::NO_COMPONENTS, 0, {});
-          continue;
-        }
+        kind = inPreamble(event.kind);
+        preamble = event.kind == Kind::LINES;
       }
-      listener_.found(event.kind, event.lines, stretch.events.name(event));
+      if (kind) listener_.found(*kind, event.lines, stretch.events.name(event));
     }
     return preamble;
   }
@@ -147,7 +143,8 @@ class PieceJoin {
   Stretch stretch_;
 };
 
-// Whether a piece's walk, begun in start's state, is the walk from a place in state.
+// Whether a piece's walk, begun in start's state, is the walk from a place in state: the
+// preamble is read as a component's text is.
 bool follows(WalkState state, WalkState start) {
   return state == start || (start == WalkState::TEXT && state == WalkState::PREAMBLE);
 }
@@ -159,19 +156,23 @@ WalkState step(lines::LineReader& reader, WalkState state, WalkListener& listene
   switch (state) {
     case WalkState::PREAMBLE:
     case WalkState::TEXT: {
-      // Text before the first banner is read as a component's text is, and dropped.
+      // The preamble is read as a component's text is; what it finds stands for what the
+      // preamble rule says.
       const bool in_text = state == WalkState::TEXT;
+      const auto tell = [&](Kind kind, std::int64_t lines) {
+        const std::optional<Kind> told = in_text ? kind : inPreamble(kind);
+        if (told) listener.found(*told, lines, {});
+      };
       lines::LineSink* const sink = in_text ? listener.textSink() : nullptr;
-      const lines::JobEnd text = sink != nullptr
-                                     ? reader.copyLines(PagedFile::BANNER, line, *sink)
-                                     : reader.countLines(PagedFile::BANNER, line, pause_at);
-      if (in_text && text.lines != 0) listener.found(Kind::LINES, text.lines, {});
+      const lines::JobEnd text = sink != nullptr ? reader.copyLines(BANNER_STOP, line, *sink)
+                                                 : reader.countLines(BANNER_STOP, line, pause_at);
+      if (text.lines != 0) tell(Kind::LINES, text.lines);
       if (text.paused) return state;
       if (text.stopped) {
-        if (in_text) listener.found(Kind::END_COMPONENT, 0, {});
+        tell(Kind::END_COMPONENT, 0);
         return WalkState::NAME;
       }
-      listener.found(in_text ? Kind::END_OF_COMPONENTS : Kind::NO_COMPONENTS, 0, {});
+      tell(Kind::END_OF_COMPONENTS, 0);
       return WalkState::DONE;
     }
     case WalkState::NAME:
@@ -181,7 +182,7 @@ WalkState step(lines::LineReader& reader, WalkState state, WalkListener& listene
         return WalkState::DONE;
       }
       reader.read(line);
-      listener.found(Kind::BEGIN_COMPONENT, 0, PagedFile::componentName(line.view()));
+      listener.found(Kind::BEGIN_COMPONENT, 0, componentName(line.view()));
       return line.length == LINE_CAPACITY ? WalkState::SKIP_AFTER_FULL_NAME : WalkState::SKIP;
     case WalkState::SKIP:
     case WalkState::SKIP_AFTER_FULL_NAME:
