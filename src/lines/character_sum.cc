@@ -21,26 +21,14 @@ std::int16_t addEach(std::int16_t sum, std::string_view chars) {
   return sum;
 }
 
-#if defined(VESKAN_VECTOR_KERNELS)
-// Pieces short enough that one code above the simple ones sends few bytes down the slow
-// path.
-constexpr std::size_t PIECE = 4096;
-
-// One piece of at most PIECE bytes, added at once when its codes are simple.
-std::int16_t addPiece(std::int16_t sum, std::string_view chars) {
-  if (sum < static_cast<int>(CHECKSUM_MODULUS)) {
-    const kernels::CodeSums sums = kernels::sumCodes(chars);
-    if (sums.all_simple) {
-      return static_cast<std::int16_t>((static_cast<unsigned>(sum) + sums.total) %
-                                       CHECKSUM_MODULUS);
-    }
-  }
-  return addEach(sum, chars);
+// Two runs' shifts, the one run after the other.
+ChecksumShift joined(ChecksumShift first, ChecksumShift then) {
+  if (!first || !then) return std::nullopt;
+  return static_cast<std::uint8_t>((*first + *then) % CHECKSUM_MODULUS);
 }
-#endif
 
 // The reference: every code simple, the codes not skipped summed.
-std::optional<std::uint8_t> shiftOfEach(std::string_view chars) {
+ChecksumShift shiftOfEach(std::string_view chars) {
   unsigned shift = 0;
   for (const char c : chars) {
     const unsigned code = static_cast<unsigned char>(c);
@@ -50,23 +38,41 @@ std::optional<std::uint8_t> shiftOfEach(std::string_view chars) {
   return static_cast<std::uint8_t>(shift);
 }
 
+#if defined(VESKAN_VECTOR_KERNELS)
+// Pieces short enough that one code above the simple ones sends few bytes down the slow
+// path.
+constexpr std::size_t PIECE = 4096;
+
+// The shift of one piece of at most PIECE bytes, all its codes looked at at once.
+ChecksumShift shiftOfPiece(std::string_view chars) {
+  const kernels::CodeSums sums = kernels::sumCodes(chars);
+  if (!sums.all_simple) return std::nullopt;
+  return static_cast<std::uint8_t>(sums.total % CHECKSUM_MODULUS);
+}
+
+// One piece of at most PIECE bytes, added at once where the shortcut holds.
+std::int16_t addPiece(std::int16_t sum, std::string_view chars) {
+  const std::optional<std::int16_t> at_once =
+      addAtOnce(sum, [chars] { return shiftOfPiece(chars); });
+  return at_once ? *at_once : addEach(sum, chars);
+}
+#endif
+
 }  // namespace
 
-std::optional<std::uint8_t> checksumShift(std::string_view chars, Forms forms) {
+ChecksumShift checksumShift(std::string_view chars, ChecksumShift before, Forms forms) {
+  if (!before) return std::nullopt;
 #if defined(VESKAN_VECTOR_KERNELS)
   if (availableForms(forms) == Forms::FAST) {
-    unsigned shift = 0;
-    for (std::size_t at = 0; at < chars.size(); at += PIECE) {
-      const kernels::CodeSums sums = kernels::sumCodes(chars.substr(at, PIECE));
-      if (!sums.all_simple) return std::nullopt;
-      shift = (shift + sums.total) % CHECKSUM_MODULUS;
+    for (std::size_t at = 0; at < chars.size() && before; at += PIECE) {
+      before = joined(before, shiftOfPiece(chars.substr(at, PIECE)));
     }
-    return static_cast<std::uint8_t>(shift);
+    return before;
   }
 #else
   (void)forms;
 #endif
-  return shiftOfEach(chars);
+  return joined(before, shiftOfEach(chars));
 }
 
 std::int16_t addToChecksum(std::int16_t sum, std::string_view chars, Forms forms) {

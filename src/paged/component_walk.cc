@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 
 #include "files/input_file.h"
+#include "files/piece_driver.h"
+#include "files/positioned_source.h"
 #include "general/tuning.h"
-#include "lines/control_bytes.h"
-#include "paged/paged_file.h"
-#include "pipeline/jobs.h"
+#include "lines/line_marks.h"
 
 namespace veskan {
 namespace {
@@ -27,29 +26,23 @@ constexpr std::size_t WORKER_BUFFER = tuning::pick<std::size_t>(std::size_t{64} 
 // The steps in which a piece's first bytes are searched for the line where its walk begins.
 constexpr std::size_t HEAD_STEP = tuning::pick<std::size_t>(4096, 7);
 
-// The place in (begin, end) where a piece's walk begins: just after a line feed that ends a
-// line with characters, whose last character stands right before it or before one dropped
-// byte. A reader there stands at a mark once it has read that line, without looking ahead,
-// so the walk before the piece pauses exactly there. None when the piece holds no such place.
+// The place in (begin, end) where a piece's walk begins (lines::markAfterLineEnd): the
+// walk before the piece pauses exactly there. None when the piece holds no such place.
+// buffer has room for HEAD_STEP + lines::MARK_LOOK_BACK bytes.
 std::optional<std::uint64_t> walkStartIn(const platform::RegularFile& file, std::uint64_t begin,
                                          std::uint64_t end, char* buffer) {
-  auto ordinary = [](char c) { return !lines::isSpecialByte(c); };
-  constexpr std::uint64_t LOOK_BACK = 2;
   for (std::uint64_t at = begin; at < end;) {
-    const std::uint64_t from = std::max(begin, at >= LOOK_BACK ? at - LOOK_BACK : 0);
+    const std::uint64_t from =
+        std::max(begin, at - std::min<std::uint64_t>(at, lines::MARK_LOOK_BACK));
     const std::uint64_t wanted = std::min(end, at + HEAD_STEP) - from;
     const std::size_t got = file.readAt(buffer, static_cast<std::size_t>(wanted), from);
-    const std::uint64_t to = from + got;
-    for (std::uint64_t i = at; i < to; ++i) {
-      const char* const here = buffer + (i - from);
-      if (*here != lines::LINE_FEED || i + 1 >= end || i < begin + 1) continue;
-      if (ordinary(here[-1]) ||
-          (lines::isDroppedByte(here[-1]) && i >= begin + 2 && ordinary(here[-2]))) {
-        return i + 1;
-      }
+    if (const std::optional<std::size_t> start = lines::markAfterLineEnd(
+            std::string_view(buffer, got), static_cast<std::size_t>(at - from))) {
+      if (from + *start < end) return from + *start;
+      return std::nullopt;
     }
     if (got < wanted) break;
-    at = to;
+    at = from + got;
   }
   return std::nullopt;
 }
@@ -64,36 +57,17 @@ void makeBuffer(lines::LineReader& reader) {
   (void)reader.endOfFile();
 }
 
-// What a worker keeps from one piece to the next.
-struct WorkerTools {
-  WorkerTools() { makeBuffer(reader); }
-  WorkerTools(const WorkerTools&) = delete;
-  WorkerTools& operator=(const WorkerTools&) = delete;
-  WorkerTools(WorkerTools&&) = delete;
-  WorkerTools& operator=(WorkerTools&&) = delete;
-
-  lines::LineReader reader{WORKER_BUFFER};
-  std::unique_ptr<char[]> head = std::make_unique_for_overwrite<char[]>(HEAD_STEP + 2);
-  Line line;
-};
-
 // A place where the walk before may join a piece's walk, and the events found before it.
 struct Entry {
   WalkPlace place;
   std::size_t events_before = 0;
 };
 
-// A piece's walk, made by a worker: from the place where it begins (taken to be in a
-// component's text, except at the file's first byte) to the next piece's beginning. The
-// walk before it may stop a line or two late (after a line of a multiple of 200 characters,
-// the reader stands at no mark until it has read on), so the places after the first lines
-// are entries too.
-struct PieceWalk {
-  static constexpr std::size_t ENTRIES = 3;
-  std::array<Entry, ENTRIES> entries;
-  std::size_t entry_count = 0;
-  Stretch stretch;
-};
+// Whether a piece's walk, begun in start's state, is the walk from a place in state: the
+// preamble is read as a component's text is.
+bool follows(WalkState state, WalkState start) {
+  return state == start || (start == WalkState::TEXT && state == WalkState::PREAMBLE);
+}
 
 // The main thread's side of walkInPieces.
 class PieceJoin {
@@ -103,23 +77,19 @@ class PieceJoin {
     makeBuffer(reader_);
   }
 
-  // Hands over the events from, up to upto, of a stretch. A stretch that began in a component's
-  // text where the walk really is in the preamble found the same lines and the same first
-  // banner, since both read to the first banner; only what they report differs until it.
-  // Returns whether the walk is still in the preamble.
+  // Hands over the events from, up to upto, of a stretch. A stretch that began in a
+  // component's text where the walk really is in the preamble found the same lines and the
+  // same first banner; what they stand for there is the preamble's (inPreamble). Returns
+  // whether the walk is still in the preamble.
   bool handOver(const Stretch& stretch, std::size_t from, std::size_t upto, bool preamble) {
     for (std::size_t i = from; i < upto; ++i) {
       const WalkEvents::Event& event = stretch.events[i];
+      std::optional<Kind> kind = event.kind;
       if (preamble) {
-        if (event.kind == Kind::LINES) continue;
-        preamble = false;
-        if (event.kind == Kind::END_COMPONENT) continue;
-        if (event.kind == Kind::END_OF_COMPONENTS) {
-          listener_.found(Kind::NO_COMPONENTS, 0, {});
-          continue;
-        }
+        kind = inPreamble(event.kind);
+        preamble = event.kind == Kind::LINES;
       }
-      listener_.found(event.kind, event.lines, stretch.events.name(event));
+      if (kind) listener_.found(*kind, event.lines, stretch.events.name(event));
     }
     return preamble;
   }
@@ -153,10 +123,122 @@ class PieceJoin {
   Stretch stretch_;
 };
 
-// Whether a piece's walk, begun in start's state, is the walk from a place in state.
-bool follows(WalkState state, WalkState start) {
-  return state == start || (start == WalkState::TEXT && state == WalkState::PREAMBLE);
-}
+// The paged-file walk in pieces: each piece walked by a worker, from the place where it
+// begins (taken to be in a component's text, except at the file's first byte) to the next
+// piece's beginning, and joined to the walk on the main thread in file order.
+class PieceWalks {
+ public:
+  // A piece's walk and the tools its worker walks with. The walk before the piece may stop
+  // a line or two late (after a line of a multiple of 200 characters, the reader stands at
+  // no mark until it has read on), so the places after its first lines are entries too.
+  struct Slot {
+    Slot() {
+      stretch.events.reserve(MAX_EVENT_BYTES + std::size_t{2} * LINE_CAPACITY);
+      makeBuffer(reader);
+    }
+    static constexpr std::size_t ENTRIES = 3;
+    std::array<Entry, ENTRIES> entries;
+    std::size_t entry_count = 0;
+    Stretch stretch;
+
+    lines::LineReader reader{WORKER_BUFFER};
+    std::unique_ptr<char[]> head =
+        std::make_unique_for_overwrite<char[]>(HEAD_STEP + lines::MARK_LOOK_BACK);
+    Line line;
+  };
+
+  PieceWalks(const platform::RegularFile& file, const Pieces& pieces, WalkListener& listener)
+      : file_(file), pieces_(pieces), join_(file, listener) {}
+
+  // A worker's job: the piece's walk, from where it begins to where the next piece's
+  // begins. Any failure ends it at the last place it passed; the main thread walks on from
+  // there.
+  void run(Slot& slot, const FilePiece& piece, const Jobs& jobs) const {
+    slot.entry_count = 0;
+    slot.stretch.events.clear();
+    slot.stretch.events_at_place = 0;
+    try {
+      const std::optional<WalkPlace> start = startOf(piece, slot.head.get());
+      if (!start) return;
+      slot.stretch.place = *start;
+      slot.entries[slot.entry_count++] = {*start, 0};
+      const std::uint64_t pause_at = pauseOf(piece, slot.head.get());
+      PositionedSource source(file_, start->mark.offset, WORKER_BUFFER, false);
+      if (pause_at != lines::LineReader::NO_PAUSE) source.setSoftEnd(pause_at);
+      source.giveUpWhenUnwanted(jobs);
+      slot.reader.start(source, start->mark);
+      walkFirstLines(slot, pause_at);
+      walkStretch(slot.reader, slot.stretch, pause_at, MAX_EVENT_BYTES, slot.line);
+    } catch (...) {
+      slot.stretch.events.truncate(slot.stretch.events_at_place);
+    }
+  }
+
+  // On the main thread: the bytes between where the walk stands and the piece's walk,
+  // walked here (usually the line across the edge, more where a piece's walk could not be
+  // used), then the piece's events where the two walks meet. False once the walk is done.
+  bool take(const Slot& slot, const FilePiece& /*piece*/) {
+    if (slot.entry_count != 0) {
+      join_.walkHere(place_, slot.entries[0].place.mark.offset);
+      joinAtAnEntry(slot);
+    }
+    return place_.state != WalkState::DONE;
+  }
+
+  // The rest of the file, on the main thread: what the pieces left, and the bytes of a file
+  // that has grown since its size was taken.
+  void finish() { join_.walkHere(place_, lines::LineReader::NO_PAUSE); }
+
+ private:
+  // Where the piece's walk begins: the file's start, or a place in the piece where the walk
+  // before it stands at a mark, taken to be in a component's text.
+  std::optional<WalkPlace> startOf(const FilePiece& piece, char* head) const {
+    if (piece.number == 0) return WalkPlace{};
+    const std::optional<std::uint64_t> start = walkStartIn(file_, piece.begin, piece.end, head);
+    if (!start) return std::nullopt;
+    return WalkPlace{{*start, lines::LineReader::Previous::A_LINE_FEED}, WalkState::TEXT};
+  }
+
+  // Where the next piece's walk begins; where it has none, the walk stops after the next
+  // piece all the same, so that no worker walks far, and the main thread walks on.
+  std::uint64_t pauseOf(const FilePiece& piece, char* head) const {
+    if (piece.last) return lines::LineReader::NO_PAUSE;
+    const std::uint64_t next_end = std::min(file_.size, piece.end + pieces_.piece_size);
+    return walkStartIn(file_, piece.end, next_end, head).value_or(next_end);
+  }
+
+  // Walks the piece's first lines one at a time, each place after one an entry: a pause
+  // one byte on stops at the first mark after the place, a line further.
+  static void walkFirstLines(Slot& slot, std::uint64_t pause_at) {
+    while (slot.entry_count < Slot::ENTRIES) {
+      const WalkPlace& last = slot.stretch.place;
+      if (last.state == WalkState::DONE || last.mark.offset >= pause_at) break;
+      walkStretch(slot.reader, slot.stretch, last.mark.offset + 1, MAX_EVENT_BYTES, slot.line);
+      slot.entries[slot.entry_count++] = {slot.stretch.place, slot.stretch.events_at_place};
+    }
+  }
+
+  // Where the walk stands at an entry's mark in a state the piece's walk follows, both read
+  // the same bytes the same way from there on, so the piece's events are the walk's.
+  void joinAtAnEntry(const Slot& slot) {
+    for (std::size_t e = 0; e < slot.entry_count && place_.state != WalkState::DONE; ++e) {
+      const Entry& entry = slot.entries[e];
+      if (place_.mark != entry.place.mark || !follows(place_.state, entry.place.state)) continue;
+      const bool preamble =
+          join_.handOver(slot.stretch, entry.events_before, slot.stretch.events_at_place,
+                         place_.state != entry.place.state);
+      place_ = slot.stretch.place;
+      // A walk still in the preamble where the piece's walk is in a component's text.
+      if (preamble && place_.state == WalkState::TEXT) place_.state = WalkState::PREAMBLE;
+      return;
+    }
+  }
+
+  const platform::RegularFile& file_;
+  const Pieces& pieces_;
+  PieceJoin join_;
+  WalkPlace place_;
+};
 
 }  // namespace
 
@@ -165,19 +247,23 @@ WalkState step(lines::LineReader& reader, WalkState state, WalkListener& listene
   switch (state) {
     case WalkState::PREAMBLE:
     case WalkState::TEXT: {
-      // Text before the first banner is read as a component's text is, and dropped.
+      // The preamble is read as a component's text is; what it finds stands for what the
+      // preamble rule says.
       const bool in_text = state == WalkState::TEXT;
+      const auto tell = [&](Kind kind, std::int64_t lines) {
+        const std::optional<Kind> told = in_text ? kind : inPreamble(kind);
+        if (told) listener.found(*told, lines, {});
+      };
       lines::LineSink* const sink = in_text ? listener.textSink() : nullptr;
-      const lines::JobEnd text = sink != nullptr
-                                     ? reader.copyLines(PagedFile::BANNER, line, *sink)
-                                     : reader.countLines(PagedFile::BANNER, line, pause_at);
-      if (in_text && text.lines != 0) listener.found(Kind::LINES, text.lines, {});
+      const lines::JobEnd text = sink != nullptr ? reader.copyLines(BANNER_STOP, line, *sink)
+                                                 : reader.countLines(BANNER_STOP, line, pause_at);
+      if (text.lines != 0) tell(Kind::LINES, text.lines);
       if (text.paused) return state;
       if (text.stopped) {
-        if (in_text) listener.found(Kind::END_COMPONENT, 0, {});
+        tell(Kind::END_COMPONENT, 0);
         return WalkState::NAME;
       }
-      listener.found(in_text ? Kind::END_OF_COMPONENTS : Kind::NO_COMPONENTS, 0, {});
+      tell(Kind::END_OF_COMPONENTS, 0);
       return WalkState::DONE;
     }
     case WalkState::NAME:
@@ -187,7 +273,7 @@ WalkState step(lines::LineReader& reader, WalkState state, WalkListener& listene
         return WalkState::DONE;
       }
       reader.read(line);
-      listener.found(Kind::BEGIN_COMPONENT, 0, PagedFile::componentName(line.view()));
+      listener.found(Kind::BEGIN_COMPONENT, 0, componentName(line.view()));
       return line.length == LINE_CAPACITY ? WalkState::SKIP_AFTER_FULL_NAME : WalkState::SKIP;
     case WalkState::SKIP:
     case WalkState::SKIP_AFTER_FULL_NAME:
@@ -233,110 +319,16 @@ void walkStretch(lines::LineReader& reader, Stretch& stretch, std::uint64_t paus
 }
 
 bool walkInPieces(const platform::RegularFile& file, const Pieces& pieces, WalkListener& listener) {
-  const std::size_t count = pieces.count(file.size);
-  // Made before the jobs, so that they outlive every job that uses them. Every buffer is
-  // made here, before the workers start: memory that a thread allocates for itself costs
-  // it an arena of its own, which is slow to make and to give back. Each piece that may be
-  // under way at once has its own walk and tools.
-  std::vector<PieceWalk> slots;
-  std::vector<std::unique_ptr<WorkerTools>> tools;
-  std::optional<PieceJoin> made_join;
-  WalkPlace place;
-  {
-    std::optional<Jobs> made_jobs;
-    std::size_t bound = 0;
-    try {
-      made_jobs.emplace(pieces.workersFor(count), 2);
-      if (!made_jobs->threaded()) return false;
-      bound = std::min(count, made_jobs->bound());
-      slots.resize(bound);
-      for (PieceWalk& walk : slots) {
-        walk.stretch.events.reserve(MAX_EVENT_BYTES + std::size_t{2} * LINE_CAPACITY);
-      }
-      tools.reserve(bound);
-      for (std::size_t slot = 0; slot < bound; ++slot) {
-        tools.push_back(std::make_unique<WorkerTools>());
-      }
-      made_join.emplace(file, listener);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    Jobs& jobs = *made_jobs;
-    PieceJoin& join = *made_join;
-    // A job: the piece's walk, from where it begins to where the next piece's begins. Any
-    // failure ends it at the last place it passed; the main thread walks on from there.
-    auto walkPiece = [&](std::size_t piece) {
-      PieceWalk& walk = slots[piece % bound];
-      WorkerTools& own = *tools[piece % bound];
-      walk.entry_count = 0;
-      walk.stretch.events.clear();
-      walk.stretch.events_at_place = 0;
-      const std::uint64_t begin = piece * pieces.piece_size;
-      const std::uint64_t end = std::min(file.size, begin + pieces.piece_size);
-      try {
-        if (piece == 0) {
-          walk.stretch.place = WalkPlace{};
-        } else {
-          const std::optional<std::uint64_t> start = walkStartIn(file, begin, end, own.head.get());
-          if (!start) return;
-          walk.stretch.place = {{*start, lines::LineReader::Previous::A_LINE_FEED},
-                                WalkState::TEXT};
-        }
-        walk.entries[walk.entry_count++] = {walk.stretch.place, 0};
-        // Where the next piece's walk begins; where it has none, the walk stops after the
-        // next piece all the same, so that no worker walks far, and the main thread walks on.
-        std::uint64_t pause_at = lines::LineReader::NO_PAUSE;
-        if (piece + 1 < count) {
-          const std::uint64_t next_end = std::min(file.size, end + pieces.piece_size);
-          pause_at = walkStartIn(file, end, next_end, own.head.get()).value_or(next_end);
-        }
-        PositionedSource source(file, walk.stretch.place.mark.offset, WORKER_BUFFER, false);
-        if (pause_at != lines::LineReader::NO_PAUSE) source.setSoftEnd(pause_at);
-        source.giveUpWhenUnwanted(jobs);
-        own.reader.start(source, walk.stretch.place.mark);
-        while (walk.entry_count < PieceWalk::ENTRIES) {
-          // A pause one byte on stops at the first mark after the place: a line further.
-          const WalkPlace& last = walk.stretch.place;
-          if (last.state == WalkState::DONE || last.mark.offset >= pause_at) break;
-          walkStretch(own.reader, walk.stretch, last.mark.offset + 1, MAX_EVENT_BYTES, own.line);
-          walk.entries[walk.entry_count++] = {walk.stretch.place, walk.stretch.events_at_place};
-        }
-        walkStretch(own.reader, walk.stretch, pause_at, MAX_EVENT_BYTES, own.line);
-      } catch (...) {
-        walk.stretch.events.truncate(walk.stretch.events_at_place);
-      }
-    };
-    std::size_t submitted = 0;
-    auto submitMore = [&] {
-      for (; submitted < count && jobs.pending() < bound; ++submitted) {
-        jobs.submit([walkPiece, piece = submitted] { walkPiece(piece); });
-      }
-    };
-    submitMore();
-    for (std::size_t piece = 0; piece < count && place.state != WalkState::DONE; ++piece) {
-      jobs.take();
-      const PieceWalk& walk = slots[piece % bound];
-      if (walk.entry_count != 0) {
-        // The bytes between where the walk stands and this piece's beginning, walked here:
-        // usually the line across the edge, more where a piece's walk could not be used.
-        join.walkHere(place, walk.entries[0].place.mark.offset);
-        for (std::size_t e = 0; e < walk.entry_count && place.state != WalkState::DONE; ++e) {
-          const Entry& entry = walk.entries[e];
-          if (place.mark != entry.place.mark || !follows(place.state, entry.place.state)) continue;
-          // Both walks stand at the same mark, in the same state of the rules: from here on
-          // they read the same bytes the same way, so the piece's events are the walk's.
-          const bool preamble =
-              join.handOver(walk.stretch, entry.events_before, walk.stretch.events_at_place,
-                            place.state != entry.place.state);
-          place = walk.stretch.place;
-          if (preamble && place.state == WalkState::TEXT) place.state = WalkState::PREAMBLE;
-          break;
-        }
-      }
-      submitMore();
-    }
+  // The main thread's reader and stretch are made before the workers start, as the pieces'
+  // slots are; a want of memory for any of them leaves the walk to the plain form.
+  std::optional<PieceWalks> walks;
+  try {
+    walks.emplace(file, pieces, listener);
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  made_join->walkHere(place, lines::LineReader::NO_PAUSE);
+  if (!drivePieces(file, pieces, *walks)) return false;
+  walks->finish();
   return true;
 }
 

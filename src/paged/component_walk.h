@@ -6,15 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "files/pieces.h"
-#include "files/positioned_source.h"
-#include "lines/byte_source.h"
 #include "lines/line_reader.h"
+#include "paged/paged_format.h"
+#include "platform/positioned_read.h"
 #include "text/line.h"
 
 namespace veskan {
@@ -33,17 +32,6 @@ enum class WalkState : unsigned char {
 struct WalkPlace {
   lines::LineReader::Mark mark;
   WalkState state = WalkState::PREAMBLE;
-};
-
-/// What a walk finds, in file order.
-enum class WalkEvent : unsigned char {
-  NO_COMPONENTS,      ///< the end came before any banner
-  BEGIN_COMPONENT,    ///< a name line, with the component's name
-  BEGIN_TEXT,         ///< the header has been read; the count starts
-  LINES,              ///< text lines counted (or copied)
-  END_COMPONENT,      ///< a banner has ended the component
-  END_OF_COMPONENTS,  ///< the end of a file that holds components
-  PREMATURE_END,      ///< the file ended after a name line
 };
 
 /// Takes what a walk finds as it finds it; a name is valid for the call only.

@@ -11,9 +11,6 @@ namespace {
 
 constexpr std::string_view TAG = " PAGE:";
 
-// The longest component name whose name line ("--" + name) still fits a Line.
-constexpr int MAX_COMPONENT_NAME = LINE_CAPACITY - 2;
-
 bool isIncludeArgument(const Line& word) {
   return word.length > 0 && word.chars[0] == IncludeFile::REFERENCE_MARK;
 }
@@ -26,7 +23,7 @@ void PagedFile::addComponent(const Line& name) {
   if (name.length > MAX_COMPONENT_NAME) throw RangeError();
   output_file_.startPart(name.view());
   output_file_.write(DASHED_BANNER);
-  output_file_.write(join({"--", name.view()}));
+  output_file_.write(nameLine(name.view()));
   output_file_.write(DASHED_BANNER);
   console_.write(" Adding ");
   console_.write(name.view());

@@ -23,13 +23,6 @@ void PagedFile::Counter::print() {
   count_ = 0;
 }
 
-bool PagedFile::isBanner(const Line& line) {
-  // Most lines are told apart by their first character, before any comparison.
-  if (line.length < 10) return false;
-  if (line.chars[0] != COLON_BANNER[0] && line.chars[0] != DASHED_BANNER[0]) return false;
-  return line.view().starts_with(COLON_BANNER) || line.view().starts_with(DASHED_BANNER);
-}
-
 CommandOutcome PagedFile::readPagedFile(std::string_view tag, const Line& paged_file_name,
                                         ComponentVisitor& visitor) {
   LeftoversClosedOnExit on_exit{*this};

@@ -1,10 +1,6 @@
 // The paged-file commands: checksum, listing, include-file generation, paged-file creation
-// and unpaging, with the line counter that completes their report lines.
-//
-// A paged file is a sequence of components. Each is a banner line "--::::::::::", a name
-// line "--" + name, the banner again, and then the component's lines unchanged. Readers
-// also take "::::::::::" as a banner, a name line without "--", text after a banner's
-// prefix and any text before the first banner.
+// and unpaging, with the line counter that completes their report lines. The format they
+// write and read is paged/paged_format.h.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +16,7 @@
 #include "lines/line_reader.h"
 #include "lines/line_sink.h"
 #include "paged/command_outcome.h"
+#include "paged/paged_format.h"
 #include "text/line.h"
 
 namespace veskan {
@@ -87,14 +84,7 @@ class PagedFile {
   };
 
   /// True when the line begins with COLON_BANNER or DASHED_BANNER.
-  static bool isBanner(const Line& line);
-  /// The component name on a name line: the text after a leading "--", or the whole line.
-  static std::string_view componentName(std::string_view name_line) {
-    return name_line.starts_with("--") ? name_line.substr(2) : name_line;
-  }
-  /// The line that ends a component's text: a banner, which begins with ':' or '-'.
-  static constexpr char BANNER_FIRSTS[] = {COLON_BANNER[0], DASHED_BANNER[0]};
-  static constexpr lines::Stop BANNER{{BANNER_FIRSTS, sizeof BANNER_FIRSTS}, &isBanner};
+  static bool isBanner(const Line& line) { return veskan::isBanner(line); }
 
  private:
   /// Runs a command that reads a paged file: opens it, hands what it holds to visitor,

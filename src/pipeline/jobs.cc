@@ -51,7 +51,7 @@ void Jobs::startWorkers(std::size_t wanted) {
   for (std::size_t i = 0; i < wanted; ++i) {
     pthread_t id{};
     // A refusal (no thread or stack to be had) leaves the jobs to the workers started so
-    // far, or to submit() itself.
+    // far; with none, threaded() is false.
     if (::pthread_create(&id, &attributes, &Jobs::runWorker, this) != 0) break;
     threads_.push_back(id);
   }
@@ -118,21 +118,9 @@ void Jobs::work() {
 }
 
 void Jobs::submit(Job job) {
+  if (!threaded()) throw std::logic_error("a job submitted with no worker to run it");
   if (pending() >= bound_) throw std::logic_error("more jobs submitted than the bound");
   const std::uint64_t number = submitted_++;
-  if (!threaded()) {
-    std::exception_ptr failure;
-    bool drop = false;
-    {
-      const MutexLock lock(mutex_);
-      drop = dropped(number);
-      if (drop) failure = first_failure_;
-    }
-    if (!drop) failure = run(job);
-    const MutexLock lock(mutex_);
-    finish(number, std::move(failure));
-    return;
-  }
   {
     const MutexLock lock(mutex_);
     Slot& slot = slotOf(number);

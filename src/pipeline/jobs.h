@@ -4,10 +4,9 @@
 // bounded however large the file. Workers run with every signal blocked and never read the
 // signal note: only the main thread stops work.
 //
-// With no thread to be had (none asked for, or the system refusing to start one), every
-// job runs inline in submit(), on the main thread, with the same results in the same order.
-// The program's own callers go further and then do their work in its plain form, on the
-// main thread, as one usable processor does: no memory for pieces is taken at all.
+// With no thread to be had (none asked for, or the system refusing to start one), no job
+// can be submitted: every caller looks at threaded() first and then does its work in its
+// plain form, on the main thread, as one usable processor does.
 #pragma once
 
 #include <pthread.h>
@@ -29,8 +28,7 @@ class Jobs {
   using Job = std::function<void()>;
 
   /// Starts up to threads workers, as many as the system gives (none when threads is 0),
-  /// and allows per_thread jobs under way for each worker started (per_thread, at least 1,
-  /// without workers).
+  /// and allows per_thread jobs under way for each worker started.
   Jobs(int threads, std::size_t per_thread);
   Jobs(const Jobs&) = delete;
   Jobs& operator=(const Jobs&) = delete;
@@ -40,8 +38,8 @@ class Jobs {
   ~Jobs();
 
   /// Submits the next job; std::logic_error when bound jobs are already submitted and not
-  /// taken. Without workers the job runs here and now. A job submitted after one that
-  /// failed is not run: taking it gives that failure again.
+  /// taken, or when no worker was started. A job submitted after one that failed is not
+  /// run: taking it gives that failure again.
   void submit(Job job) EXCLUDES(mutex_);
   /// Waits for the oldest job submitted and not taken to end, takes it, and throws what
   /// escaped it. Throws Interrupted when a stop is noted before or during the wait, leaving
@@ -55,7 +53,7 @@ class Jobs {
   /// How many jobs have been taken: the number of the next job take() waits for.
   std::uint64_t taken() const { return taken_; }
   std::size_t bound() const { return bound_; }
-  /// True when the jobs run on workers; false when they run inline.
+  /// True when workers were started; false when none could be, and no job can be submitted.
   bool threaded() const { return !threads_.empty(); }
   /// Turns true when the work of running jobs is no longer wanted (the pipeline is going
   /// away); long jobs look at it now and then.

@@ -62,6 +62,13 @@ void OpenFile::release() {
   entry_ = -1;
 }
 
+// Here rather than beside regularFile(): its reads go through the file system, whose
+// header includes RegularFile's.
+std::size_t RegularFile::readAt(char* buffer, std::size_t wanted, std::uint64_t offset) const {
+  return file_system != nullptr ? file_system->readAt(fd, buffer, wanted, offset)
+                                : platform::readAt(fd, buffer, wanted, offset);
+}
+
 int FileSystem::openSystem(const std::string& name, int flags) {
   return ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
 }
@@ -129,12 +136,6 @@ bool FileSystem::isOpen(dev_t device, ino_t inode, bool for_writing_only) const 
     }
   }
   return false;
-}
-
-// Defined beside the file system, whose reads it goes through.
-std::size_t RegularFile::readAt(char* buffer, std::size_t wanted, std::uint64_t offset) const {
-  return file_system != nullptr ? file_system->readAt(fd, buffer, wanted, offset)
-                                : platform::readAt(fd, buffer, wanted, offset);
 }
 
 }  // namespace veskan::platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,22 @@ TEST(ChecksumSumTest, MatchesTheCharacterByCharacterSumForEveryLength) {
         std::string chars;
         for (int i = 0; i < length; ++i) chars += static_cast<char>((next() >> 8) % (highest + 1u));
         const int expected = reference(start, chars);
+        const bool simple = std::all_of(chars.begin(), chars.end(), [](char c) {
+          return static_cast<unsigned char>(c) <= 128;
+        });
+        const std::size_t half = chars.size() / 2;
         for (const Forms forms : BOTH_FORMS) {
+          // At once only below the modulus and with simple codes, and then as added one by one.
+          const std::optional<std::int16_t> at_once = addAtOnce(
+              static_cast<std::int16_t>(start), [&] { return checksumShift(chars, 0, forms); });
+          EXPECT_EQ(at_once.has_value(), start < 128 && simple);
+          if (at_once) {
+            EXPECT_EQ(*at_once, expected);
+          }
+          // A run read in two parts has the shift of the whole.
+          EXPECT_EQ(checksumShift(chars.substr(half),
+                                  checksumShift(chars.substr(0, half), 0, forms), forms),
+                    checksumShift(chars, 0, forms));
           if (expected < 0) {
             EXPECT_THROW(addToChecksum(static_cast<std::int16_t>(start), chars, forms),
                          ArithmeticOverflow);

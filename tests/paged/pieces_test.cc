@@ -243,6 +243,19 @@ TEST_F(PiecesTest, ComponentsAcrossManyPieces) {
 
 // Sums of every kind of code, above 128 too, where the sum depends on every step.
 TEST_F(PiecesTest, ChecksumOfAnyBytes) {
+  // A code above 128 leaves the sum at 128 or more at a piece's edge, before a piece of
+  // simple codes: from there a step takes 128 off only when the sum reaches it, so the
+  // piece is no addition modulo 128, and the result stays at 128 or more.
+  const std::vector<std::string> at_or_above_the_modulus = {
+      "x\xbc~",                 // 120, then 180, then 178
+      "\xc8\xc8~",              // 144 before the last piece, 142 after it
+      "\xff\xff\xff~~~~",       // 381, then down by 2 at each ~
+      "ab\xfe\xfe!!\xfe\x7f~",  // above and below 128 by turns
+  };
+  for (const std::string& bytes : at_or_above_the_modulus) {
+    SCOPED_TRACE(bytes);
+    expectSameInPieces(bytes, {2, 3, 4, 5}, {2, 3});
+  }
   std::mt19937 random(128);
   for (int i = 0; i < 20; ++i) {
     std::string bytes(static_cast<std::size_t>(std::uniform_int_distribution<int>(0, 3000)(random)),

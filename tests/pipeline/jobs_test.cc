@@ -1,13 +1,12 @@
-// The job pipeline: jobs are taken in the order submitted whether they run on workers or
-// inline, never more are under way than the bound, a failure comes out of the take of its
-// own job and the jobs after it are not run.
+// The job pipeline: jobs run on workers and are taken in the order submitted, never more
+// are under way than the bound, a failure comes out of the take of its own job and the jobs
+// after it are not run; without a worker no job is taken on.
 #include "pipeline/jobs.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -17,19 +16,19 @@ namespace veskan {
 namespace {
 
 TEST(JobsTest, TakenInOrderWithinTheBound) {
-  for (const int threads : {0, 1, 2, 5}) {
+  for (const int threads : {1, 2, 5}) {
     for (const std::size_t per_thread : {1UL, 2UL, 7UL}) {
       SCOPED_TRACE(testing::Message() << threads << " threads, " << per_thread << " each");
       constexpr std::size_t COUNT = 200;
       Jobs jobs(threads, per_thread);
       const std::size_t bound = jobs.bound();
-      EXPECT_EQ(bound, per_thread * static_cast<std::size_t>(std::max(threads, 1)));
+      EXPECT_EQ(bound, per_thread * static_cast<std::size_t>(threads));
       std::vector<std::size_t> results(bound);
       std::atomic<std::size_t> under_way{0};
       std::atomic<std::size_t> most_under_way{0};
       std::atomic<bool> on_main_thread{true};
       const std::thread::id main_thread = std::this_thread::get_id();
-      EXPECT_EQ(jobs.threaded(), threads > 0);
+      EXPECT_TRUE(jobs.threaded());
       std::size_t submitted = 0;
       auto submitMore = [&] {
         for (; submitted < COUNT && jobs.pending() < bound; ++submitted) {
@@ -53,14 +52,14 @@ TEST(JobsTest, TakenInOrderWithinTheBound) {
         submitMore();
       }
       EXPECT_LE(most_under_way.load(), bound);
-      // Without workers every job runs inline, on the caller's thread.
-      EXPECT_EQ(on_main_thread.load(), threads == 0);
+      // Every job runs on a worker, none on the caller's thread.
+      EXPECT_FALSE(on_main_thread.load());
     }
   }
 }
 
 TEST(JobsTest, AFailureComesOutOfItsOwnTakeAndTheJobsAfterItAreNotRun) {
-  for (const int threads : {0, 3}) {
+  for (const int threads : {1, 3}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     std::atomic<int> ran_after{0};
     Jobs jobs(threads, 1);
@@ -72,6 +71,16 @@ TEST(JobsTest, AFailureComesOutOfItsOwnTakeAndTheJobsAfterItAreNotRun) {
     EXPECT_THROW(jobs.take(), std::runtime_error);  // the same failure again
     EXPECT_EQ(ran_after.load(), 0);
   }
+}
+
+// With no worker the pipeline says so, and takes no job: its callers do the work themselves.
+TEST(JobsTest, WithoutAWorkerNoJobIsTakenOn) {
+  Jobs jobs(0, 2);
+  EXPECT_FALSE(jobs.threaded());
+  bool ran = false;
+  EXPECT_THROW(jobs.submit([&] { ran = true; }), std::logic_error);
+  EXPECT_EQ(jobs.pending(), 0U);
+  EXPECT_FALSE(ran);
 }
 
 // Leaving early drops the jobs not begun and waits for the one under way.
