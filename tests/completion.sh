@@ -45,7 +45,7 @@ complete_as 'veskan page @mo' 'veskan page @more.inc '
 complete_as 'veskan page a.txt @be' 'veskan page a.txt @beta.inc '
 complete_as 'veskan page @su' 'veskan page @sub/'
 complete_as 'veskan page su' 'veskan page sub/'
-# Names that veskan would split are not offered, nor the pieces of one with a line feed.
+# Names that veskan would split are not offered, nor the parts of one with a line feed.
 complete_as 'veskan check my' 'veskan check myfile.txt '
 complete_as 'veskan check ne' 'veskan check new.txt '
 tmux send-keys -t "$session" -l 'veskan page @'

@@ -40,7 +40,7 @@ expect() {  # line, replies...
 expect 'veskan unp' 'unpage '
 expect 'veskan p' 'page ' 'p '
 # A name with a blank, a line feed, a tab or another control character is not offered, nor
-# any piece of one: "my" and "ne" have one completion each.
+# any part of one: "my" and "ne" have one completion each.
 expect 'veskan check my' 'myfile.txt '
 expect 'veskan check ne' 'new.txt '
 expect 'veskan check ta'

@@ -53,7 +53,7 @@ class Console {
   /// without reading to the end of its input.
   void flushBeforeRead();
   /// At a terminal, hands the unfinished output line to the system now, so that it shows
-  /// before a long piece of work; elsewhere the bytes stay buffered.
+  /// before a long task; elsewhere the bytes stay buffered.
   void showUnfinishedLine();
   /// True when standard input is a terminal.
   bool inputIsTerminal() const;

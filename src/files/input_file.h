@@ -64,13 +64,13 @@ class InputFile {
   bool endOfFile() {
     return whileOpen([&] { return file_.endOfFile(); });
   }
-  /// Whole jobs under the line rules, each as the loop of endOfFile and read would do it,
+  /// Whole sweeps under the line rules, each as the loop of endOfFile and read would do it,
   /// reading into line (see lines::LineReader): count the lines up to a stop line, copy
   /// them to sink as well, or sum the characters of the rest of the file.
-  lines::JobEnd countLines(const lines::Stop& stop, Line& line) {
+  lines::SweepEnd countLines(const lines::Stop& stop, Line& line) {
     return whileOpen([&] { return file_.countLines(stop, line); });
   }
-  lines::JobEnd copyLines(const lines::Stop& stop, Line& line, lines::LineSink& sink) {
+  lines::SweepEnd copyLines(const lines::Stop& stop, Line& line, lines::LineSink& sink) {
     return whileOpen([&] { return file_.copyLines(stop, line, sink); });
   }
   std::int16_t sumCharacters(Line& line) {
@@ -82,9 +82,9 @@ class InputFile {
     return whileOpen([&]() -> lines::LineReader& { return file_.reader(); });
   }
   bool isOpen() const { return file_.isOpen(); }
-  /// The open file when it is a regular file, so that a command can read it in pieces on
+  /// The open file when it is a regular file, so that a command can read it in stretches on
   /// several threads instead of line by line; none for anything else, or when none is open.
-  /// Only before the first line has been read: the pieces begin at the file's first byte.
+  /// Only before the first line has been read: the stretches begin at the file's first byte.
   std::optional<platform::RegularFile> regularFile() const { return file_.regularFile(); }
 
  private:

@@ -65,7 +65,7 @@ class OrderedConsole final : private lines::LineSink {
   void write(std::string_view text);
   /// Writes text and a line end.
   void writeLine(std::string_view text);
-  /// At a terminal, shows the unfinished line now, before a long piece of work.
+  /// At a terminal, shows the unfinished line now, before a long task.
   void showUnfinishedLine();
   /// Before a read of another file that would wait (a pipe, a terminal, a device): shows
   /// everything written so far. A failure of the console itself is dropped, since the read

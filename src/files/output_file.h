@@ -44,7 +44,7 @@ class OutputFile {
   void close();
   /// Writes the line and a line end; DiskFull when the bytes cannot be handed over.
   void write(const Line& line);
-  /// Where a copy job (InputFile::copyLines) writes lines while the file is open; DiskFull
+  /// Where a copy sweep (InputFile::copyLines) writes lines while the file is open; DiskFull
   /// as write.
   lines::LineSink& lineSink() { return console_.fileBytes(); }
   /// Throws RangeError for a string of more than 200 characters, before writing anything.

@@ -1,5 +1,5 @@
 // The bytes of a regular file from an offset on, read at given places, as the source of a
-// line reader: several threads can read one file at once, each its own pieces, without
+// line reader: several threads can read one file at once, each its own stretches, without
 // sharing a file position.
 #pragma once
 

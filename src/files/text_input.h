@@ -1,5 +1,5 @@
 // A text file handle for reading: closed or open on one file, read under the line rules,
-// line by line or by whole jobs. Before a read of a file that would wait (a pipe, a
+// line by line or by whole sweeps. Before a read of a file that would wait (a pipe, a
 // terminal, a device), the console hands over what the program has written so far, so
 // that nothing is held back while it waits; regular files are read without that look.
 #pragma once
@@ -50,11 +50,11 @@ class TextInput : private lines::ByteSource {
   }
   /// StatusError when not open.
   bool endOfFile() { return openReader().endOfFile(); }
-  /// The jobs of lines::LineReader; StatusError when not open.
-  lines::JobEnd countLines(const lines::Stop& stop, Line& line) {
+  /// The sweeps of lines::LineReader; StatusError when not open.
+  lines::SweepEnd countLines(const lines::Stop& stop, Line& line) {
     return openReader().countLines(stop, line);
   }
-  lines::JobEnd copyLines(const lines::Stop& stop, Line& line, lines::LineSink& sink) {
+  lines::SweepEnd copyLines(const lines::Stop& stop, Line& line, lines::LineSink& sink) {
     return openReader().copyLines(stop, line, sink);
   }
   std::int16_t sumCharacters(Line& line) { return openReader().sumCharacters(line); }

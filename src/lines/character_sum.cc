@@ -39,21 +39,21 @@ ChecksumShift shiftOfEach(std::string_view chars) {
 }
 
 #if defined(VESKAN_VECTOR_KERNELS)
-// Pieces short enough that one code above the simple ones sends few bytes down the slow
+// Spans short enough that one code above the simple ones sends few bytes down the slow
 // path.
-constexpr std::size_t PIECE = 4096;
+constexpr std::size_t SPAN = 4096;
 
-// The shift of one piece of at most PIECE bytes, all its codes looked at at once.
-ChecksumShift shiftOfPiece(std::string_view chars) {
+// The shift of one span of at most SPAN bytes, all its codes looked at at once.
+ChecksumShift shiftOfSpan(std::string_view chars) {
   const kernels::CodeSums sums = kernels::sumCodes(chars);
   if (!sums.all_simple) return std::nullopt;
   return static_cast<std::uint8_t>(sums.total % CHECKSUM_MODULUS);
 }
 
-// One piece of at most PIECE bytes, added at once where the shortcut holds.
-std::int16_t addPiece(std::int16_t sum, std::string_view chars) {
+// One span of at most SPAN bytes, added at once where the shortcut holds.
+std::int16_t addSpan(std::int16_t sum, std::string_view chars) {
   const std::optional<std::int16_t> at_once =
-      addAtOnce(sum, [chars] { return shiftOfPiece(chars); });
+      addAtOnce(sum, [chars] { return shiftOfSpan(chars); });
   return at_once ? *at_once : addEach(sum, chars);
 }
 #endif
@@ -64,8 +64,8 @@ ChecksumShift checksumShift(std::string_view chars, ChecksumShift before, Forms 
   if (!before) return std::nullopt;
 #if defined(VESKAN_VECTOR_KERNELS)
   if (availableForms(forms) == Forms::FAST) {
-    for (std::size_t at = 0; at < chars.size() && before; at += PIECE) {
-      before = joined(before, shiftOfPiece(chars.substr(at, PIECE)));
+    for (std::size_t at = 0; at < chars.size() && before; at += SPAN) {
+      before = joined(before, shiftOfSpan(chars.substr(at, SPAN)));
     }
     return before;
   }
@@ -78,8 +78,8 @@ ChecksumShift checksumShift(std::string_view chars, ChecksumShift before, Forms 
 std::int16_t addToChecksum(std::int16_t sum, std::string_view chars, Forms forms) {
 #if defined(VESKAN_VECTOR_KERNELS)
   if (availableForms(forms) == Forms::FAST) {
-    for (std::size_t at = 0; at < chars.size(); at += PIECE)
-      sum = addPiece(sum, chars.substr(at, PIECE));
+    for (std::size_t at = 0; at < chars.size(); at += SPAN)
+      sum = addSpan(sum, chars.substr(at, SPAN));
     return sum;
   }
 #else

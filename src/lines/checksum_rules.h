@@ -12,7 +12,7 @@ inline constexpr unsigned CHECKSUM_MODULUS = 128;
 /// A sum beyond it overflows.
 inline constexpr int LARGEST_SUM = 32767;
 /// While the sum is below the modulus and no code is above this one, every step is an
-/// addition modulo the modulus: a piece of such codes can be added at once.
+/// addition modulo the modulus: a span of such codes can be added at once.
 inline constexpr unsigned LARGEST_SIMPLE_CODE = CHECKSUM_MODULUS;
 
 }  // namespace veskan::lines

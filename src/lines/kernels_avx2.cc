@@ -128,7 +128,7 @@ KERNEL_TARGET const char* takeLines(const char* begin, const char* end, std::str
     if (*begin == c) return begin;
   }
   // A line of 191 bytes or more spans two whole blocks without a line feed, so two such
-  // blocks in a row end the run, before a line that may not fit. Shorter pieces would need
+  // blocks in a row end the run, before a line that may not fit. Shorter segments would need
   // a test of every line.
   if (capacity < 191) return begin;
   const Stops stops{
@@ -171,10 +171,10 @@ KERNEL_TARGET const char* takeLines(const char* begin, const char* end, std::str
 }
 
 // 64 bytes at a time. A block with at most two bare line feeds (most blocks of text) is
-// copied in three pieces whatever it holds: up to the first, from there up to the second,
+// copied in three segments whatever it holds: up to the first, from there up to the second,
 // and the rest, each 64 bytes at once and followed by a carriage return, so that the number
-// of line feeds costs no branch. A piece for a line feed that is not there copies bytes past
-// the block's own, which the next block overwrites. A block with more goes piece by piece.
+// of line feeds costs no branch. A segment for a line feed that is not there copies bytes past
+// the block's own, which the next block overwrites. A block with more goes segment by segment.
 // At least 64 bytes follow every block, so no copy reads past the bytes given; a block ends
 // at most 130 bytes after its output begins, within the room of twice its input.
 KERNEL_TARGET std::size_t withCarriageReturns(std::string_view lines, char before, char* dst) {
@@ -195,7 +195,7 @@ KERNEL_TARGET std::size_t withCarriageReturns(std::string_view lines, char befor
     carry = carriage_returns >> 63;
     const std::uint64_t after_first = bare & (bare - 1);
     if ((after_first & (after_first - 1)) == 0) [[likely]] {
-      // _tzcnt_u64 gives 64 for no bit at all: the piece then begins past the block.
+      // _tzcnt_u64 gives 64 for no bit at all: the segment then begins past the block.
       const std::uint64_t first = _tzcnt_u64(bare);
       const std::uint64_t second = _tzcnt_u64(after_first);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), low);
@@ -207,18 +207,18 @@ KERNEL_TARGET std::size_t withCarriageReturns(std::string_view lines, char befor
       dst += 64 + _mm_popcnt_u64(bare);
       continue;
     }
-    std::uint64_t piece = 0;  // where the bytes not yet copied begin
-    // Each piece goes up to a bare line feed, which then begins the next piece.
+    std::uint64_t segment = 0;  // where the bytes not yet copied begin
+    // Each segment goes up to a bare line feed, which then begins the next segment.
     while (bare != 0) {
       const std::uint64_t at = _tzcnt_u64(bare);
       bare &= bare - 1;
-      copy64(dst, block + piece);
-      dst += at - piece;
+      copy64(dst, block + segment);
+      dst += at - segment;
       *dst++ = CARRIAGE_RETURN;
-      piece = at;
+      segment = at;
     }
-    copy64(dst, block + piece);
-    dst += 64 - piece;
+    copy64(dst, block + segment);
+    dst += 64 - segment;
   }
   // The rest one byte at a time.
   char previous = i == 0 ? before : src[i - 1];

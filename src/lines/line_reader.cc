@@ -111,25 +111,26 @@ bool LineReader::endOfFileByRules() {
   return peek(1).kind == Kind::END;
 }
 
-JobEnd LineReader::countLines(const Stop& stop, Line& line, std::uint64_t pause_at) {
+SweepEnd LineReader::countLines(const Stop& stop, Line& line, std::uint64_t pause_at) {
   return takeLines(stop, line, nullptr, pause_at);
 }
 
-JobEnd LineReader::copyLines(const Stop& stop, Line& line, LineSink& sink) {
+SweepEnd LineReader::copyLines(const Stop& stop, Line& line, LineSink& sink) {
   return takeLines(stop, line, &sink, NO_PAUSE);
 }
 
-JobEnd LineReader::takeLines(const Stop& stop, Line& line, LineSink* sink, std::uint64_t pause_at) {
+SweepEnd LineReader::takeLines(const Stop& stop, Line& line, LineSink* sink,
+                               std::uint64_t pause_at) {
 #if defined(VESKAN_VECTOR_KERNELS)
   if (forms_ == Forms::FAST) return takeLinesFast(stop, line, sink, pause_at);
 #endif
-  JobEnd end;
+  SweepEnd end;
   while (!pausesHere(pause_at, end) && !endOfFile() && takeLine(stop, line, sink, end)) {
   }
   return end;
 }
 
-bool LineReader::takeLine(const Stop& stop, Line& line, LineSink* sink, JobEnd& end) {
+bool LineReader::takeLine(const Stop& stop, Line& line, LineSink* sink, SweepEnd& end) {
   read(line);
   if (stop.stops(line)) {
     end.stopped = true;

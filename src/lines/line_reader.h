@@ -13,7 +13,7 @@
 //     line, and consumes nothing;
 //  7. a read when no line is left throws NoLineLeft.
 //
-// Besides single lines the reader does whole jobs for the commands: count the lines up to a
+// Besides single lines the reader does whole sweeps for the commands: count the lines up to a
 // stop line, copy them to a sink, sum their characters. Every operation has its plain form,
 // which follows the rules above step by step, and its fast form, which takes many lines or
 // bytes at once with the vector kernels and must give exactly the same result; the forms
@@ -42,9 +42,9 @@ struct NoLineLeft : std::runtime_error {
   NoLineLeft() : std::runtime_error("no line left") {}
 };
 
-/// The line that ends a job: the first line for which test is true. test is true only for
+/// The line that ends a sweep: the first line for which test is true. test is true only for
 /// lines that begin with one of the (at most two) characters of firsts, so that the fast
-/// forms can pass every other line untested. No test: no line ends the job.
+/// forms can pass every other line untested. No test: no line ends the sweep.
 struct Stop {
   std::string_view firsts;
   bool (*test)(const Line& line) = nullptr;
@@ -52,9 +52,9 @@ struct Stop {
   bool stops(const Line& line) const { return test != nullptr && test(line); }
 };
 
-/// How a job ended: the lines it took before the stop line, and whether a stop line (which
+/// How a sweep ended: the lines it took before the stop line, and whether a stop line (which
 /// has been read) ended it rather than the end of the input, or it paused (see countLines).
-struct JobEnd {
+struct SweepEnd {
   std::int64_t lines = 0;
   bool stopped = false;
   bool paused = false;
@@ -75,7 +75,7 @@ class LineReader {
     bool operator==(const Mark&) const = default;
   };
 
-  /// No pause: a job runs to its stop line or the end of the input.
+  /// No pause: a sweep runs to its stop line or the end of the input.
   static constexpr std::uint64_t NO_PAUSE = std::numeric_limits<std::uint64_t>::max();
 
   /// Reads through a buffer of buffer_size bytes, allocated at the first read and kept.
@@ -128,9 +128,9 @@ class LineReader {
   /// Reads lines while endOfFile() is false, into line, up to the first that stops. With
   /// pause_at, it also ends (paused) as soon as it stands at a mark at or beyond that byte
   /// of the input, before looking at anything further.
-  JobEnd countLines(const Stop& stop, Line& line, std::uint64_t pause_at = NO_PAUSE);
+  SweepEnd countLines(const Stop& stop, Line& line, std::uint64_t pause_at = NO_PAUSE);
   /// As countLines, and writes each line taken to sink with a CR LF line end.
-  JobEnd copyLines(const Stop& stop, Line& line, LineSink& sink);
+  SweepEnd copyLines(const Stop& stop, Line& line, LineSink& sink);
   /// The checksum of the characters of every line up to the end of the input (see
   /// addToChecksum). line is the buffer that the plain form reads into.
   std::int16_t sumCharacters(Line& line);
@@ -154,16 +154,16 @@ class LineReader {
   void pop();
   bool refill();
   /// countLines and copyLines (sink null for counting only).
-  JobEnd takeLines(const Stop& stop, Line& line, LineSink* sink, std::uint64_t pause_at);
+  SweepEnd takeLines(const Stop& stop, Line& line, LineSink* sink, std::uint64_t pause_at);
   /// True, and end marked paused, when the reader stands at a mark at or beyond pause_at.
-  bool pausesHere(std::uint64_t pause_at, JobEnd& end) {
+  bool pausesHere(std::uint64_t pause_at, SweepEnd& end) {
     const std::optional<Mark> here = mark();
     end.paused = here && here->offset >= pause_at;
     return end.paused;
   }
   /// One step of either form of takeLines: reads a line and counts and copies it, or marks
   /// end stopped and returns false when it is the stop.
-  bool takeLine(const Stop& stop, Line& line, LineSink* sink, JobEnd& end);
+  bool takeLine(const Stop& stop, Line& line, LineSink* sink, SweepEnd& end);
 
   // The fast forms (line_reader_fast.cc), only in builds with the vector kernels.
   /// The usual line: all of it in the buffer, shorter than capacity, ended by a line feed
@@ -183,7 +183,7 @@ class LineReader {
   /// Reads after it go on as if those bytes had been read line by line. Not after a look
   /// ahead.
   std::string_view readRaw();
-  JobEnd takeLinesFast(const Stop& stop, Line& line, LineSink* sink, std::uint64_t pause_at);
+  SweepEnd takeLinesFast(const Stop& stop, Line& line, LineSink* sink, std::uint64_t pause_at);
   std::int16_t sumCharactersFast();
 
   std::unique_ptr<char[]> buffer_;

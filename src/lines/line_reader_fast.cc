@@ -84,9 +84,9 @@ std::string_view LineReader::readRaw() {
   return bytes;
 }
 
-JobEnd LineReader::takeLinesFast(const Stop& stop, Line& line, LineSink* sink,
-                                 std::uint64_t pause_at) {
-  JobEnd end;
+SweepEnd LineReader::takeLinesFast(const Stop& stop, Line& line, LineSink* sink,
+                                   std::uint64_t pause_at) {
+  SweepEnd end;
   while (!pausesHere(pause_at, end) && !endOfFile()) {
     int count = 0;
     const std::string_view run = takeRun(stop.firsts, count, pause_at);

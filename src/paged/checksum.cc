@@ -1,7 +1,7 @@
 #include <optional>
 #include <string>
 
-#include "files/piece_sum.h"
+#include "files/stretch_sum.h"
 #include "paged/paged_file.h"
 #include "text/join.h"
 
@@ -22,9 +22,9 @@ CommandOutcome PagedFile::computeChecksum(int word_count, const LineList& words)
   try {
     input_file_.open(name);
     const std::optional<platform::RegularFile> file = input_file_.regularFile();
-    const Pieces pieces = piecesForFiles();
+    const Stretches stretches = stretchesForFiles();
     std::optional<std::int16_t> sum;
-    if (file && pieces.split(file->size)) sum = sumInPieces(*file, pieces);
+    if (file && stretches.split(file->size)) sum = sumInStretches(*file, stretches);
     if (!sum) sum = input_file_.sumCharacters(current_line_);
     input_file_.close();
     console_.writeLine(

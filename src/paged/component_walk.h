@@ -1,6 +1,6 @@
 // The paged-file reading rules, written once as a step machine that can stop between two
 // lines and go on from there. PagedFile::readComponents drives it over the whole file line
-// by line, handing what it finds on at once; walkInPieces drives it in stretches on several
+// by line, handing what it finds on at once; walkInStretches drives it in stretches on several
 // threads, keeps what they find and joins it in file order, and must give exactly the same.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/pieces.h"
+#include "files/stretches.h"
 #include "lines/line_reader.h"
 #include "paged/paged_format.h"
 #include "platform/positioned_read.h"
@@ -59,7 +59,7 @@ class WalkEvents final : public WalkListener {
   struct Event {
     Kind kind;
     std::uint16_t name_length = 0;
-    std::uint32_t name_at = 0;  // a stretch's names take far less than 4 GiB
+    std::uint32_t name_at = 0;  // a leg's names take far less than 4 GiB
     std::int64_t lines = 0;
   };
 
@@ -81,7 +81,7 @@ class WalkEvents final : public WalkListener {
     events_.reserve(bytes / sizeof(Event) + 1);
     names_.reserve(bytes);
   }
-  /// Empties it, keeping the memory for the next stretch.
+  /// Empties it, keeping the memory for the next leg.
   void clear() { truncate(0); }
   /// The memory its events and names take.
   std::size_t bytes() const { return events_.size() * sizeof(Event) + names_.size(); }
@@ -91,8 +91,8 @@ class WalkEvents final : public WalkListener {
   std::string names_;
 };
 
-/// A stretch of the walk: where it stands and what it has found since it began.
-struct Stretch {
+/// A leg of the walk: where it stands and what it has found since it began.
+struct WalkLeg {
   /// The last place the walk passed; after a failure, where it can go on from.
   WalkPlace place;
   /// How many of the events had been found at place.
@@ -100,19 +100,20 @@ struct Stretch {
   WalkEvents events;
 };
 
-/// Walks on from stretch.place with reader, which stands there (started there, or stopped
-/// there by the walk before), and adds what it finds to stretch.events.
+/// Walks on from leg.place with reader, which stands there (started there, or stopped
+/// there by the walk before), and adds what it finds to leg.events.
 /// It stops when the walk is done, or between two lines at or beyond byte pause_at, or once
-/// the events take max_event_bytes or more; stretch.place is then where it stopped. A failure
-/// of the source passes through, stretch.place being the last place passed before it.
-void walkStretch(lines::LineReader& reader, Stretch& stretch, std::uint64_t pause_at,
-                 std::size_t max_event_bytes, Line& line);
+/// the events take max_event_bytes or more; leg.place is then where it stopped. A failure
+/// of the source passes through, leg.place being the last place passed before it.
+void walkLeg(lines::LineReader& reader, WalkLeg& leg, std::uint64_t pause_at,
+             std::size_t max_event_bytes, Line& line);
 
-/// Walks the regular file from its first byte to its end, in pieces on workers, and hands
+/// Walks the regular file from its first byte to its end, in stretches on workers, and hands
 /// every event to listener on this thread, in order: the same events, with the same failures
 /// at the same place, as the plain walk of the whole file line by line. False, having read
-/// nothing, when no worker or no memory for the pieces can be had: the caller then walks
+/// nothing, when no worker or no memory for the stretches can be had: the caller then walks
 /// the file in order.
-bool walkInPieces(const platform::RegularFile& file, const Pieces& pieces, WalkListener& listener);
+bool walkInStretches(const platform::RegularFile& file, const Stretches& stretches,
+                     WalkListener& listener);
 
 }  // namespace veskan

@@ -8,13 +8,13 @@
 namespace veskan {
 
 PagedFile::PagedFile(OrderedConsole& console, InputFile& input_file, OutputFile& output_file,
-                     IncludeFile& include_file, std::optional<Pieces> pieces)
+                     IncludeFile& include_file, std::optional<Stretches> stretches)
     : console_(console),
       input_file_(input_file),
       output_file_(output_file),
       include_file_(include_file),
       counter_(console),
-      pieces_(pieces) {}
+      stretches_(stretches) {}
 
 void PagedFile::Counter::print() {
   console_.write(" -- ");
@@ -90,10 +90,10 @@ void PagedFile::readComponents(const Line& paged_file_name, ComponentVisitor& vi
   counter_.set();
   // Text that is copied (unpage) is always read in order, line by line.
   const std::optional<platform::RegularFile> file = input_file_.regularFile();
-  const Pieces pieces = piecesForFiles();
-  const bool in_pieces = file && visitor.textSink() == nullptr && pieces.split(file->size) &&
-                         walkInPieces(*file, pieces, findings);
-  if (!in_pieces) {
+  const Stretches stretches = stretchesForFiles();
+  const bool in_stretches = file && visitor.textSink() == nullptr && stretches.split(file->size) &&
+                            walkInStretches(*file, stretches, findings);
+  if (!in_stretches) {
     lines::LineReader& reader = input_file_.reader();
     for (WalkState state = WalkState::PREAMBLE; state != WalkState::DONE;) {
       state = step(reader, state, findings, lines::LineReader::NO_PAUSE, current_line_);

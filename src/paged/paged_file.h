@@ -12,7 +12,7 @@
 #include "files/input_file.h"
 #include "files/ordered_console.h"
 #include "files/output_file.h"
-#include "files/pieces.h"
+#include "files/stretches.h"
 #include "lines/line_reader.h"
 #include "lines/line_sink.h"
 #include "paged/command_outcome.h"
@@ -23,10 +23,10 @@ namespace veskan {
 
 class PagedFile {
  public:
-  /// A large regular file is read in pieces on several threads as pieces says; without
-  /// pieces, as the build and the processors allow (Pieces::usual).
+  /// A large regular file is read in stretches on several threads as stretches says; without
+  /// stretches, as the build and the processors allow (Stretches::usual).
   PagedFile(OrderedConsole& console, InputFile& input_file, OutputFile& output_file,
-            IncludeFile& include_file, std::optional<Pieces> pieces = std::nullopt);
+            IncludeFile& include_file, std::optional<Stretches> stretches = std::nullopt);
 
   // Each command takes the number of words on its line, the verb included, and the word
   // list whose first word_count - 1 nodes hold its argument words. Each reports its own
@@ -93,11 +93,11 @@ class PagedFile {
                                ComponentVisitor& visitor);
   /// Walks the open input file by the paged-file reading rules (paged/component_walk.h),
   /// counting each component's text lines; prints the no-components line when it finds no
-  /// banner. A large regular file whose text is only counted is walked in pieces.
+  /// banner. A large regular file whose text is only counted is walked in stretches.
   void readComponents(const Line& paged_file_name, ComponentVisitor& visitor);
   class Findings;
   /// How large regular files are split among threads, decided when a command needs it.
-  Pieces piecesForFiles() const { return pieces_ ? *pieces_ : Pieces::usual(); }
+  Stretches stretchesForFiles() const { return stretches_ ? *stretches_ : Stretches::usual(); }
   /// Copies one component file into the open paged file with its header.
   void addComponent(const Line& name);
   /// Adds the components that an include argument names, up to the first failure, which
@@ -123,7 +123,7 @@ class PagedFile {
   IncludeFile& include_file_;
   Counter counter_;
   Line current_line_;
-  std::optional<Pieces> pieces_;
+  std::optional<Stretches> stretches_;
 };
 
 }  // namespace veskan

@@ -47,7 +47,7 @@ WriteEnd writeFrom(int fd, std::string_view bytes, bool interruptible) {
     std::size_t size = bytes.size() - end.written;
     if (interruptible && interruptionNoted()) {
       // Once a stop is noted no write may wait (a full pipe): what fits at once still goes,
-      // in pieces no larger than the system takes whole, so that the report gets out.
+      // in writes no larger than the system takes whole, so that the report gets out.
       if (!writableAtOnce(fd)) {
         end.error = EINTR;
         break;

@@ -4,8 +4,8 @@
 // compared by identity (device and inode), so links and other spellings of a name count as the same
 // file.
 //
-// The opens, the writes of output files and the reads of files in pieces go through virtual calls,
-// so that a test can make the k-th of them fail on cue.
+// The opens, the writes of output files and the reads of files in stretches go through virtual
+// calls, so that a test can make the k-th of them fail on cue.
 #pragma once
 
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Reading a regular file at given places, so that several threads can read one file at
-// once, each its own pieces, without sharing a file position.
+// once, each its own stretches, without sharing a file position.
 #pragma once
 
 #include <cstddef>

@@ -13,7 +13,7 @@ namespace {
 // SIGQUIT (Ctrl-\) too: its default would end the program with the terminal left raw.
 constexpr std::array<int, Signals::COUNT> STOP_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// The one piece of state that a signal handler must reach: the number of the signal noted
+// The one state that a signal handler must reach: the number of the signal noted
 // and not yet taken, 0 when there is none. Nothing else in the program is global.
 volatile std::sig_atomic_t noted_signal = 0;
 

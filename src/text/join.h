@@ -1,4 +1,4 @@
-// Builds a console message from its pieces.
+// Builds a console message from its parts.
 #pragma once
 
 #include <initializer_list>
@@ -7,9 +7,9 @@
 
 namespace veskan {
 
-inline std::string join(std::initializer_list<std::string_view> pieces) {
+inline std::string join(std::initializer_list<std::string_view> parts) {
   std::string text;
-  for (std::string_view piece : pieces) text += piece;
+  for (std::string_view part : parts) text += part;
   return text;
 }
 

@@ -55,8 +55,8 @@ const Component BIG = bigComponent();
 // What an earlier run left in a file that this run writes: longer than any file written.
 const std::string OLD(300000, '#');
 
-// The limits to try for pieces of the given sizes written one after the other: each edge
-// between pieces, a byte before it and a byte after it, and the middle of each piece; and
+// The limits to try for parts of the given sizes written one after the other: each edge
+// between parts, a byte before it and a byte after it, and the middle of each part; and
 // around 128 KiB, where a writer that gathers its bytes might hand them over.
 std::vector<rlim_t> limitsAround(const std::vector<std::size_t>& sizes) {
   std::set<rlim_t> limits{0, (1 << 17) - 1, 1 << 17, (1 << 17) + 1};
@@ -133,15 +133,15 @@ void checkPage(FullDiskTest& test_case, const std::vector<Argument>& arguments) 
   Files files;
   std::vector<std::string> args{"page"};
   std::string paged;
-  std::vector<std::size_t> pieces;
+  std::vector<std::size_t> parts;
   for (const Argument& argument : arguments) {
     std::string names;
     for (const Component& c : argument.components) {
       files.push_back({c.name, c.text});
       names += c.name + "\n";
       paged += c.header() + c.body();
-      pieces.push_back(c.header().size());
-      pieces.push_back(c.body().size());
+      parts.push_back(c.header().size());
+      parts.push_back(c.body().size());
     }
     if (argument.include_file.empty()) {
       args.push_back(argument.components.at(0).name);
@@ -151,7 +151,7 @@ void checkPage(FullDiskTest& test_case, const std::vector<Argument>& arguments) 
     }
   }
   args.push_back("o.pag");
-  for (const rlim_t limit : limitsAround(pieces)) {
+  for (const rlim_t limit : limitsAround(parts)) {
     for (const bool over_old : {false, true}) {
       SCOPED_TRACE("the disk is full after " + std::to_string(limit) + " bytes" +
                    (over_old ? ", over an old paged file" : ""));

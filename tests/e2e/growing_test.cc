@@ -1,7 +1,7 @@
 // While veskan waits for the next line of a named pipe (a component, an include file or a
 // paged file), everything it has written so far has reached the system: the output file
 // shows each line already read, and the console its text. The test feeds the pipe one
-// piece at a time and waits for each to show before it gives the next.
+// part at a time and waits for each to show before it gives the next.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -46,10 +46,10 @@ bool eventually(const std::function<bool()>& shown) {
   return true;
 }
 
-// One piece the pipe gives, and what must show before the next one is given: the bytes
+// One part the pipe gives, and what must show before the next one is given: the bytes
 // of the output file, and a text the console has shown by then.
 struct Step {
-  std::string piece;
+  std::string part;
   std::string file_bytes;
   std::string console;
 };
@@ -113,8 +113,8 @@ TEST_F(GrowingTest, NothingWrittenIsHeldBackWhileAPipeWaits) {
     const int fd = openWhenRead(folder / c.fifo);
     ASSERT_GE(fd, 0) << "veskan never opened the pipe";
     for (const Step& step : c.steps) {
-      ASSERT_EQ(::write(fd, step.piece.data(), step.piece.size()),
-                static_cast<ssize_t>(step.piece.size()));
+      ASSERT_EQ(::write(fd, step.part.data(), step.part.size()),
+                static_cast<ssize_t>(step.part.size()));
       if (!c.output.empty()) {
         const bool shown = eventually([&] {
           return fs::exists(folder / c.output) && readFile(folder / c.output) == step.file_bytes;

@@ -28,7 +28,7 @@ struct Step {
 };
 
 // A paged file of many components of lines of every length, and one long component, so
-// that list and check split it into many pieces.
+// that list and check split it into many stretches.
 std::string largeIshPaged(int components) {
   std::string paged;
   for (int c = 0; c < components; ++c) {
@@ -121,9 +121,9 @@ TEST_F(LeftoversTest, CommandsOnAFullDisk) {
       4096);
 }
 
-// Output larger than the pieces that a writer thread takes beside the work (1 MiB), so that
+// Output larger than the buffers that a writer thread takes beside the work (1 MiB), so that
 // the thread runs: it is gone when the command ends, whether the writing succeeded or the
-// disk filled in the middle of a piece.
+// disk filled in the middle of a buffer.
 TEST_F(LeftoversTest, OutputWrittenBesideTheWork) {
   std::string lines;
   while (lines.size() < (std::size_t{3} << 20)) lines += std::string(150, 'w') + "\n";

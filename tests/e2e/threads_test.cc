@@ -1,5 +1,5 @@
 // Work that is split among threads gives what one processor gives, also when no thread
-// (or no stack for one) can be had: the jobs then run on the main thread.
+// (or no stack for one) can be had: the work then runs in its plain form on the main thread.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -13,7 +13,7 @@ namespace veskan::testing {
 namespace {
 
 // Files well above the size from which list, include and check split their work, and a
-// component above the piece that page and unpage hand to a writer beside the work.
+// component above the buffer that page and unpage hand to a writer beside the work.
 Files largeFiles() {
   std::string text;
   for (int line = 0; text.size() < (std::size_t{5} << 20); ++line) {

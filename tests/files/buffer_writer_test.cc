@@ -39,7 +39,7 @@ using BufferWriterTest = FileFixture;
 // A failed write, whether the writes after it would fail too or not, ends the file after
 // the buffers before it: nothing after a gap.
 TEST_F(BufferWriterTest, BuffersArriveInOrderAndAFailureDropsTheOnesAfterIt) {
-  constexpr int PIECES = 20;
+  constexpr int BUFFERS = 20;
   constexpr std::size_t SIZE = 1000;
   for (const std::uint64_t failing : {FailingFileSystem::NEVER, std::uint64_t{0}, std::uint64_t{1},
                                       std::uint64_t{7}, std::uint64_t{19}}) {
@@ -54,7 +54,7 @@ TEST_F(BufferWriterTest, BuffersArriveInOrderAndAFailureDropsTheOnesAfterIt) {
         BufferWriter writer(file_system, file, SIZE);
         auto buffer = std::make_unique<char[]>(SIZE);
         std::uint64_t at = 0;
-        for (int i = 0; i < PIECES; ++i) {
+        for (int i = 0; i < BUFFERS; ++i) {
           const std::string bytes = bufferBytes(i, SIZE - static_cast<std::size_t>(i));
           std::memcpy(buffer.get(), bytes.data(), bytes.size());
           try {
@@ -78,7 +78,7 @@ TEST_F(BufferWriterTest, BuffersArriveInOrderAndAFailureDropsTheOnesAfterIt) {
           }
         }
       }
-      EXPECT_EQ(failed, failing < PIECES);
+      EXPECT_EQ(failed, failing < BUFFERS);
       EXPECT_EQ(read("f"), expected);
       // The failure names the first byte it kept from the file.
       if (failed) {
@@ -130,11 +130,11 @@ TEST_F(OutputFileBesideTest, AFullDiskShowsWhereAPlainWriterShowsIt) {
   // A failing byte across the header, the text, the first buffers of the buffer writer and
   // the next header; the plain writer is the reference.
   constexpr std::uint64_t HEADER = 14 + 8 + 14;
-  constexpr std::uint64_t PIECE = std::uint64_t{1} << 20;
+  constexpr std::uint64_t BUFFER = std::uint64_t{1} << 20;
   constexpr std::uint64_t NO_LIMIT = RLIM_INFINITY;
   for (const std::uint64_t limit :
        {std::uint64_t{0}, std::uint64_t{1}, HEADER - 1, HEADER, HEADER + 1, std::uint64_t{5000},
-        PIECE - 1, PIECE, PIECE + HEADER + 1, 2 * PIECE + 1, 3 * PIECE + 7, 4 * PIECE}) {
+        BUFFER - 1, BUFFER, BUFFER + HEADER + 1, 2 * BUFFER + 1, 3 * BUFFER + 7, 4 * BUFFER}) {
     SCOPED_TRACE(limit);
     platform::FileSystem file_system;
     const auto reference =

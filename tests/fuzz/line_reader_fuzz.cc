@@ -1,5 +1,5 @@
 // The line reader on arbitrary bytes: every line fits its capacity and holds no byte that
-// the line rules remove, how the bytes arrive in pieces changes nothing, and the fast form
+// the line rules remove, how the bytes arrive in chunks changes nothing, and the fast form
 // of every operation gives what the plain form gives.
 #include <cstdint>
 #include <cstdlib>
@@ -16,10 +16,10 @@ namespace {
 
 using veskan::Line;
 using veskan::lines::Forms;
-using veskan::lines::JobEnd;
 using veskan::lines::LineReader;
 using veskan::lines::NoLineLeft;
 using veskan::lines::Stop;
+using veskan::lines::SweepEnd;
 using veskan::test::StringSink;
 using veskan::test::StringSource;
 
@@ -51,9 +51,9 @@ bool stopsHere(const Line& line) {
   return line.view().starts_with(':') || line.view().starts_with("--");
 }
 
-// Lines read one at a time alternating with jobs up to a stop line, written out.
-std::string jobs(std::string_view bytes, std::size_t buffer, std::size_t chunk, bool copy,
-                 Forms forms) {
+// Lines read one at a time alternating with sweeps up to a stop line, written out.
+std::string sweeps(std::string_view bytes, std::size_t buffer, std::size_t chunk, bool copy,
+                   Forms forms) {
   StringSource source(bytes, chunk);
   LineReader reader(buffer, forms);
   reader.start(source);
@@ -64,7 +64,7 @@ std::string jobs(std::string_view bytes, std::size_t buffer, std::size_t chunk, 
   while (!reader.endOfFile()) {
     reader.read(line);
     seen.append(line.view()).append("|");
-    const JobEnd end = copy ? reader.copyLines(stop, line, sink) : reader.countLines(stop, line);
+    const SweepEnd end = copy ? reader.copyLines(stop, line, sink) : reader.countLines(stop, line);
     seen += std::to_string(end.lines);
     if (!end.stopped) break;
     seen.append(line.view()).append("|");
@@ -107,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   for (const bool copy : {false, true}) {
-    if (jobs(bytes, buffer, chunk, copy, Forms::FAST) !=
-        jobs(bytes, buffer, chunk, copy, Forms::PLAIN)) {
+    if (sweeps(bytes, buffer, chunk, copy, Forms::FAST) !=
+        sweeps(bytes, buffer, chunk, copy, Forms::PLAIN)) {
       std::abort();
     }
   }

@@ -31,7 +31,7 @@ TEST(ChecksumSumTest, MatchesTheCharacterByCharacterSumForEveryLength) {
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   std::vector<int> lengths;
   for (int length = 0; length <= 200; ++length) lengths.push_back(length);
-  // Long runs of bytes are summed in pieces of 4096.
+  // Long runs of bytes are summed in spans of 4096.
   for (const int length : {4095, 4096, 4097, 8200}) lengths.push_back(length);
   for (const int length : lengths) {
     for (const unsigned highest : {32u, 127u, 128u, 129u, 255u}) {

@@ -52,15 +52,15 @@ class Transcript {
     return seen;
   }
 
-  /// Jobs as the paged-file readers run them: a line read on its own, then a job up to the
+  /// Sweeps as the paged-file readers make them: a line read on its own, then a sweep up to the
   /// next stop line, and so on; with a sink, the lines copied as well.
-  std::string jobs(bool copy) {
+  std::string sweeps(bool copy) {
     std::string seen;
     StringSink sink;
     while (!reader_.endOfFile()) {
       reader_.read(line_);
       seen += "read" + quoted(line_);
-      const JobEnd end =
+      const SweepEnd end =
           copy ? reader_.copyLines(STOP, line_, sink) : reader_.countLines(STOP, line_);
       seen += " " + std::to_string(end.lines);
       if (!end.stopped) break;
@@ -69,10 +69,10 @@ class Transcript {
     return seen + " eof " + std::to_string(reader_.endOfFile()) + " " + sink.bytes();
   }
 
-  /// One copy job with no stop line, from the first byte: the page command's.
+  /// One copy sweep with no stop line, from the first byte: the page command's.
   std::string copyAll() {
     StringSink sink;
-    const JobEnd end = reader_.copyLines({}, line_, sink);
+    const SweepEnd end = reader_.copyLines({}, line_, sink);
     return std::to_string(end.lines) + " " + std::to_string(end.stopped) + " " + sink.bytes();
   }
 
@@ -111,8 +111,8 @@ void expectFormsAgree(const std::string& bytes, std::size_t buffer, const Chunks
     EXPECT_EQ(fast, plain) << "read loop, capacity " << capacity << ", " << context();
   }
   for (const bool copy : {false, true}) {
-    const auto [plain, fast] = both([&](Transcript& t) { return t.jobs(copy); });
-    EXPECT_EQ(fast, plain) << (copy ? "copy" : "count") << " jobs, " << context();
+    const auto [plain, fast] = both([&](Transcript& t) { return t.sweeps(copy); });
+    EXPECT_EQ(fast, plain) << (copy ? "copy" : "count") << " sweeps, " << context();
   }
   {
     const auto [plain, fast] = both([](Transcript& t) { return t.copyAll(); });
@@ -127,14 +127,14 @@ void expectFormsAgree(const std::string& bytes, std::size_t buffer, const Chunks
 // Lines of every kind: both line ends, stop lines and near misses, long lines around the
 // 200-character limit, and now and then a special byte inside a line.
 std::string mixedText(unsigned seed, std::size_t size) {
-  static const char* const PIECES[] = {"plain words",  "",  "\t tabbed", ":colon", "-hyphen",
-                                       "--::::::::::", "x", "\r",        "\f",     "\x1a"};
+  static const char* const FRAGMENTS[] = {"plain words",  "",  "\t tabbed", ":colon", "-hyphen",
+                                          "--::::::::::", "x", "\r",        "\f",     "\x1a"};
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
   std::string text;
   while (text.size() < size) {
     const unsigned pick = next() % 40;
     if (pick < 10) {
-      text += PIECES[pick % 10 < 7 || next() % 8 == 0 ? pick % 10 : 0];
+      text += FRAGMENTS[pick % 10 < 7 || next() % 8 == 0 ? pick % 10 : 0];
     } else if (pick < 12) {
       text += std::string(190 + next() % 30, 'L');
     } else {
@@ -211,9 +211,9 @@ TEST(FormsTest, ACarriageReturnEndingTheBytesReadIsNotReadPast) {
   for (std::size_t cut = 3; cut < 16; ++cut) {
     // After a first read of 16 line feeds, each read takes a line and then the start of one
     // that the carriage return at its end does not end.
-    const std::string piece = "x\n" + std::string(cut - 3, 'c') + "\r";
+    const std::string chunk = "x\n" + std::string(cut - 3, 'c') + "\r";
     std::string bytes(16, '\n');
-    for (int i = 0; i < 8; ++i) bytes += piece;
+    for (int i = 0; i < 8; ++i) bytes += chunk;
     bytes += "\n";
     expectFormsAgree(bytes, 16, {16, cut}, "cut " + std::to_string(cut));
     expectFormsAgree(bytes.substr(16), cut, {WHOLE}, "full buffer of " + std::to_string(cut));
@@ -250,7 +250,7 @@ TEST(FormsTest, SumsAndOverflowsAgree) {
   }
 }
 
-// The jobs of a paged-file reader, each paused every step bytes; at each pause the reading
+// The sweeps of a paged-file reader, each paused every step bytes; at each pause the reading
 // goes on with a new reader started at the reader's mark, over the bytes from there on.
 std::string pausedJobs(const std::string& bytes, std::size_t buffer, Forms forms,
                        std::uint64_t step) {
@@ -265,7 +265,7 @@ std::string pausedJobs(const std::string& bytes, std::size_t buffer, Forms forms
     std::int64_t lines = 0;
     for (;;) {
       const std::optional<LineReader::Mark> here = reader->mark();
-      const JobEnd end =
+      const SweepEnd end =
           reader->countLines(STOP, line, here ? here->offset + step : LineReader::NO_PAUSE);
       lines += end.lines;
       if (!end.paused) {
@@ -282,8 +282,8 @@ std::string pausedJobs(const std::string& bytes, std::size_t buffer, Forms forms
   return seen;
 }
 
-// A job paused at a mark, and read on from the mark by a new reader, takes the same lines
-// and stops at the same line as the job that ran through, in both forms.
+// A sweep paused at a mark, and read on from the mark by a new reader, takes the same lines
+// and stops at the same line as the sweep that ran through, in both forms.
 TEST(FormsTest, ReadingOnFromAMarkIsReadingOn) {
   for (unsigned seed = 1; seed <= 6; ++seed) {
     const std::string bytes = mixedText(seed, 3000);
@@ -305,7 +305,7 @@ TEST(FormsTest, JobsCountAndStopAsTheLoopOfReadsWould) {
   const std::string bytes = "pre\n::::\n--name\n--::\na\r\n-b\n\nc\n::::\nx\n";
   for (const Forms forms : {Forms::PLAIN, Forms::FAST}) {
     Transcript transcript(bytes, 4096, {WHOLE}, forms);
-    EXPECT_EQ(transcript.jobs(false),
+    EXPECT_EQ(transcript.sweeps(false),
               "read[pre] 0 stop[::::]"
               "read[--name] 0 stop[--::]"
               "read[a] 3 stop[::::]"

@@ -69,7 +69,7 @@ TEST(LineMarksTest, EveryPlaceFoundIsWhereAReaderStandsAtAMark) {
     const int length = std::uniform_int_distribution<int>(0, 60)(random);
     for (int b = 0; b < length; ++b) {
       bytes += ALPHABET[std::uniform_int_distribution<std::size_t>(0, sizeof ALPHABET - 1)(random)];
-      // Now and then characters that the reader delivers in pieces of its capacity, a
+      // Now and then characters that the reader delivers in stretches of its capacity, a
       // multiple of it never (the reader stands at no mark right after such a line).
       if (std::uniform_int_distribution<int>(0, 40)(random) == 0) bytes += std::string(150, 'c');
     }

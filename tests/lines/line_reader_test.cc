@@ -182,9 +182,9 @@ class FailingOnce final : public ByteSource {
   std::size_t readSome(char* buffer, std::size_t capacity) override {
     ++calls_;
     if (calls_ == 2) throw Failed();
-    const std::string_view piece = calls_ == 1 ? "ab\n" : calls_ == 3 ? "cd\n" : "";
-    const std::size_t n = std::min(capacity, piece.size());
-    piece.copy(buffer, n);
+    const std::string_view chunk = calls_ == 1 ? "ab\n" : calls_ == 3 ? "cd\n" : "";
+    const std::size_t n = std::min(capacity, chunk.size());
+    chunk.copy(buffer, n);
     return n;
   }
 

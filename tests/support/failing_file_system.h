@@ -19,7 +19,7 @@ class FailingFileSystem : public platform::FileSystem {
 
   /// The write numbered failing_write (from 0) fails with write_error before writing any
   /// byte; so does every one after it when sticky, as on a full disk. The open numbered
-  /// failing_open fails with open_error, and the read of a file in pieces numbered
+  /// failing_open fails with open_error, and the read of a file in stretches numbered
   /// failing_read with read_error.
   struct Plan {
     std::uint64_t failing_write = NEVER;

@@ -1,4 +1,4 @@
-// A string as the sink of the line rules' copy jobs. Each reserve() gives exactly the room
+// A string as the sink of the line rules' copy sweeps. Each reserve() gives exactly the room
 // asked for, in storage of its own, so that a sanitizer sees a write past it.
 #pragma once
 

@@ -1,4 +1,4 @@
-// A string as the bytes of a line reader, handed over in pieces whose sizes follow a
+// A string as the bytes of a line reader, handed over in chunks whose sizes follow a
 // schedule (repeated), so that reads end at every kind of place in the reader's buffer.
 #pragma once
 
@@ -13,7 +13,7 @@
 
 namespace veskan::test {
 
-/// Pieces as large as the reader asks for.
+/// Chunks as large as the reader asks for.
 inline constexpr std::size_t WHOLE = static_cast<std::size_t>(-1);
 
 class StringSource final : public lines::ByteSource {

@@ -1,6 +1,6 @@
 // A disk that fills at every position of page's and unpage's output: the file size limit
 // (RLIMIT_FSIZE, with SIGXFSZ ignored) set at each offset across the header and the text
-// of each component, around the pieces that a writer thread takes and at the ends. The
+// of each component, around the buffers that a writer thread takes and at the ends. The
 // console at a pipe and at a terminal; with every processor and with one. Each run must
 // give the report at the console position, the file bytes and the exit status that a
 // writer handing every line to the system at once would give, worked out here.
@@ -31,8 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The size of the pieces that the product's writer thread takes.
-constexpr std::uint64_t PIECE = std::uint64_t{1} << 20;
+// The size of the buffers that the product's writer thread takes.
+constexpr std::uint64_t BUFFER = std::uint64_t{1} << 20;
 
 struct Component {
   std::string name;
@@ -52,7 +52,7 @@ struct Component {
 
 std::string bigText() {
   std::string text;
-  for (int i = 0; text.size() < PIECE + PIECE / 8; ++i) {
+  for (int i = 0; text.size() < BUFFER + BUFFER / 8; ++i) {
     text += std::string(static_cast<std::size_t>(i * 7 % 150), static_cast<char>('a' + i % 26));
     text += '\n';
   }
@@ -203,7 +203,7 @@ TEST_F(FullDiskConsolesTest, PageReportsTheComponentWhoseByteMetTheLimit) {
     write(c.name, c.text);
     edges.push_back(at);
     edges.push_back(at += c.header().size());
-    if (c.name == "big.txt") edges.push_back(at + PIECE);
+    if (c.name == "big.txt") edges.push_back(at + BUFFER);
     edges.push_back(at += c.lines().size());
   }
   write("l.inc", "a.txt\ne.txt\nbig.txt\nc.txt\n");
@@ -272,7 +272,7 @@ TEST_F(FullDiskConsolesTest, UnpageReportsTheFileThatMetTheLimit) {
     edges.push_back(c.lines().size());
   }
   write("p.pag", paged);
-  edges.push_back(PIECE);
+  edges.push_back(BUFFER);
   std::sort(edges.begin(), edges.end());
   runAt(limitsAround(edges, 40), {"unpage", "p.pag"}, names, [&](std::uint64_t limit) {
     Result r;

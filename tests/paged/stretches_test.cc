@@ -1,6 +1,6 @@
-// The paged-file commands on a regular file read in pieces on workers must give exactly
+// The paged-file commands on a regular file read in stretches on workers must give exactly
 // what reading it line by line on one thread gives: generated files with every special
-// sequence of the line and paging rules, walked with many piece sizes and thread counts.
+// sequence of the line and paging rules, walked with many stretch sizes and thread counts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include "files/include_file.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
-#include "files/piece_sum.h"
+#include "files/stretch_sum.h"
 #include "lines/character_sum.h"
 #include "paged/component_walk.h"
 #include "paged/paged_file.h"
@@ -123,7 +123,7 @@ std::string generatePagedFile(std::mt19937& random) {
   return file;
 }
 
-class PiecesTest : public FileFixture {
+class StretchesTest : public FileFixture {
  protected:
   struct Result {
     std::string console;
@@ -134,17 +134,17 @@ class PiecesTest : public FileFixture {
     CommandOutcome checked;
   };
 
-  // list, include and check of the file "p.pag", its pieces as given.
-  Result run(const Pieces& pieces) { return run(pieces, file_system_, file_system_); }
+  // list, include and check of the file "p.pag", its stretches as given.
+  Result run(const Stretches& stretches) { return run(stretches, file_system_, file_system_); }
   // The same, list and include through one file system and check through another.
-  Result run(const Pieces& pieces, platform::FileSystem& file_system,
+  Result run(const Stretches& stretches, platform::FileSystem& file_system,
              platform::FileSystem& checking_file_system) {
     setInput("");
     std::filesystem::remove(path("p.inc"));
     InputFile input(file_system);
     OutputFile output(file_system, ordered());
     IncludeFile include(file_system, ordered());
-    PagedFile paged(ordered(), input, output, include, pieces);
+    PagedFile paged(ordered(), input, output, include, stretches);
     const LineList args = wordList({path("p.pag"), path("p.inc")});
     Result result;
     result.list = paged.list(2, args);
@@ -153,7 +153,7 @@ class PiecesTest : public FileFixture {
     result.include_file = read("p.inc");
     setInput("");
     InputFile checked_input(checking_file_system);
-    PagedFile checking(ordered(), checked_input, output, include, pieces);
+    PagedFile checking(ordered(), checked_input, output, include, stretches);
     result.checked = checking.computeChecksum(2, args);
     result.check = consoleOutput();
     EXPECT_FALSE(input.isOpen());
@@ -162,18 +162,21 @@ class PiecesTest : public FileFixture {
     return result;
   }
 
-  static Pieces inOrder() { return Pieces{.smallest_file = 0, .piece_size = 1, .threads = 1}; }
+  static Stretches inOrder() {
+    return Stretches{.smallest_file = 0, .stretch_size = 1, .threads = 1};
+  }
 
-  void expectSameInPieces(const std::string& bytes, const std::vector<std::size_t>& piece_sizes,
-                          const std::vector<int>& thread_counts) {
+  void expectSameInStretches(const std::string& bytes,
+                             const std::vector<std::size_t>& stretch_sizes,
+                             const std::vector<int>& thread_counts) {
     write("p.pag", bytes);
     const Result plain = run(inOrder());
-    for (const std::size_t piece_size : piece_sizes) {
+    for (const std::size_t stretch_size : stretch_sizes) {
       for (const int threads : thread_counts) {
         SCOPED_TRACE(testing::Message()
-                     << "pieces of " << piece_size << ", " << threads << " threads");
+                     << "stretches of " << stretch_size << ", " << threads << " threads");
         const Result split =
-            run(Pieces{.smallest_file = 0, .piece_size = piece_size, .threads = threads});
+            run(Stretches{.smallest_file = 0, .stretch_size = stretch_size, .threads = threads});
         ASSERT_EQ(split.console, plain.console);
         ASSERT_EQ(split.include_file, plain.include_file);
         ASSERT_EQ(split.list, plain.list);
@@ -185,8 +188,8 @@ class PiecesTest : public FileFixture {
   }
 };
 
-TEST_F(PiecesTest, GeneratedFilesGiveWhatReadingInOrderGives) {
-  const std::vector<std::size_t> piece_sizes = {4, 5, 7, 11, 13, 24, 40, 64, 199, 200, 201, 1000};
+TEST_F(StretchesTest, GeneratedFilesGiveWhatReadingInOrderGives) {
+  const std::vector<std::size_t> stretch_sizes = {4, 5, 7, 11, 13, 24, 40, 64, 199, 200, 201, 1000};
   std::mt19937 random(14);
 #if defined(VESKAN_SANITIZED)
   constexpr int FILES = 12;
@@ -196,18 +199,18 @@ TEST_F(PiecesTest, GeneratedFilesGiveWhatReadingInOrderGives) {
   for (int i = 0; i < FILES; ++i) {
     const std::string bytes = generatePagedFile(random);
     SCOPED_TRACE(testing::Message() << "file " << i << " of " << bytes.size() << " bytes");
-    // Tiny pieces make many; a large file gets fewer sizes of them.
+    // Tiny stretches make many; a large file gets fewer sizes of them.
     if (bytes.size() < 3000) {
-      expectSameInPieces(bytes, piece_sizes, {2, 5});
+      expectSameInStretches(bytes, stretch_sizes, {2, 5});
     } else {
-      expectSameInPieces(bytes, {64, 201, 4093}, {2, 5});
+      expectSameInStretches(bytes, {64, 201, 4093}, {2, 5});
     }
   }
 }
 
-// Piece edges at and around each byte of the sequences where the rules look at more than
+// Stretch edges at and around each byte of the sequences where the rules look at more than
 // one byte: a banner cut short, a name line at the capacity, the header cut by the end.
-TEST_F(PiecesTest, EdgesAroundEachSpecialSequence) {
+TEST_F(StretchesTest, EdgesAroundEachSpecialSequence) {
   const std::string name_198(198, 'n');
   const std::vector<std::string> files = {
       "--::::::::::\r\n--a\r\n--::::::::::\r\nx\r\n\r\n--::::::::::\r\n--b\r\n--::::::::::\r\n",
@@ -223,38 +226,38 @@ TEST_F(PiecesTest, EdgesAroundEachSpecialSequence) {
       "text\r\nwithout\r\nbanners\r\n\x1a",
       "\f--::::::::::\f--a\f--::::::::::\fx\fy\f\f",
   };
-  std::vector<std::size_t> piece_sizes;
-  for (std::size_t size = 2; size <= 70; ++size) piece_sizes.push_back(size);
+  std::vector<std::size_t> stretch_sizes;
+  for (std::size_t size = 2; size <= 70; ++size) stretch_sizes.push_back(size);
   for (const std::string& bytes : files) {
     SCOPED_TRACE(bytes);
-    expectSameInPieces(bytes, piece_sizes, {2, 3});
+    expectSameInStretches(bytes, stretch_sizes, {2, 3});
   }
 }
 
 // The counter's saturation, and lines counted in many stretches of one component.
-TEST_F(PiecesTest, ComponentsAcrossManyPieces) {
+TEST_F(StretchesTest, ComponentsAcrossManyStretches) {
   std::string bytes = "--::::::::::\r\n--long\r\n--::::::::::\r\n";
   for (int i = 0; i < 10003; ++i) bytes += "line " + std::to_string(i) + "\r\n";
   bytes += "--::::::::::\r\n--short\r\n--::::::::::\r\n";
   for (int i = 0; i < 9999; ++i) bytes += "l\r\n";
   bytes += "::::::::::\r\n--last\r\n--::::::::::\r\n\r\n\r\n";
-  expectSameInPieces(bytes, {97, 1000, 4099}, {2, 4, 7});
+  expectSameInStretches(bytes, {97, 1000, 4099}, {2, 4, 7});
 }
 
 // Sums of every kind of code, above 128 too, where the sum depends on every step.
-TEST_F(PiecesTest, ChecksumOfAnyBytes) {
-  // A code above 128 leaves the sum at 128 or more at a piece's edge, before a piece of
+TEST_F(StretchesTest, ChecksumOfAnyBytes) {
+  // A code above 128 leaves the sum at 128 or more at a stretch's edge, before a stretch of
   // simple codes: from there a step takes 128 off only when the sum reaches it, so the
-  // piece is no addition modulo 128, and the result stays at 128 or more.
+  // stretch is no addition modulo 128, and the result stays at 128 or more.
   const std::vector<std::string> at_or_above_the_modulus = {
       "x\xbc~",                 // 120, then 180, then 178
-      "\xc8\xc8~",              // 144 before the last piece, 142 after it
+      "\xc8\xc8~",              // 144 before the last stretch, 142 after it
       "\xff\xff\xff~~~~",       // 381, then down by 2 at each ~
       "ab\xfe\xfe!!\xfe\x7f~",  // above and below 128 by turns
   };
   for (const std::string& bytes : at_or_above_the_modulus) {
     SCOPED_TRACE(bytes);
-    expectSameInPieces(bytes, {2, 3, 4, 5}, {2, 3});
+    expectSameInStretches(bytes, {2, 3, 4, 5}, {2, 3});
   }
   std::mt19937 random(128);
   for (int i = 0; i < 20; ++i) {
@@ -266,7 +269,7 @@ TEST_F(PiecesTest, ChecksumOfAnyBytes) {
       c = static_cast<char>(r < 60 ? 129 + r : 33 + r % 95);
     }
     SCOPED_TRACE(i);
-    expectSameInPieces(bytes, {7, 64, 100, 1000}, {2, 3});
+    expectSameInStretches(bytes, {7, 64, 100, 1000}, {2, 3});
   }
 }
 
@@ -295,10 +298,10 @@ std::string walkOfString(const std::string& bytes) {
   EventLog log;
   test::StringSource source(bytes);
   lines::LineReader reader(64);
-  Stretch stretch;
+  WalkLeg stretch;
   Line line;
   reader.start(source);
-  walkStretch(reader, stretch, lines::LineReader::NO_PAUSE, static_cast<std::size_t>(-1), line);
+  walkLeg(reader, stretch, lines::LineReader::NO_PAUSE, static_cast<std::size_t>(-1), line);
   for (std::size_t i = 0; i < stretch.events.size(); ++i) {
     const WalkEvents::Event& event = stretch.events[i];
     log.found(event.kind, event.lines, stretch.events.name(event));
@@ -307,8 +310,8 @@ std::string walkOfString(const std::string& bytes) {
 }
 
 // A file that grew or shrank after its size was taken is walked to its real end: the
-// pieces cover the size seen, and the rest is read on in order; a short piece is the end.
-TEST_F(PiecesTest, AFileThatChangedSizeIsWalkedToItsRealEnd) {
+// stretches cover the size seen, and the rest is read on in order; a short stretch is the end.
+TEST_F(StretchesTest, AFileThatChangedSizeIsWalkedToItsRealEnd) {
   std::string bytes;
   for (int c = 0; c < 40; ++c) {
     bytes += "--::::::::::\r\n--c" + std::to_string(c) + "\r\n--::::::::::\r\n";
@@ -320,18 +323,19 @@ TEST_F(PiecesTest, AFileThatChangedSizeIsWalkedToItsRealEnd) {
   for (const std::uint64_t seen :
        {std::uint64_t{1}, std::uint64_t{100}, std::uint64_t{bytes.size() / 2},
         std::uint64_t{bytes.size()}, std::uint64_t{bytes.size() + 500}}) {
-    for (const std::size_t piece_size : {13UL, 50UL, 333UL}) {
-      SCOPED_TRACE(testing::Message() << "size seen " << seen << ", pieces of " << piece_size);
+    for (const std::size_t stretch_size : {13UL, 50UL, 333UL}) {
+      SCOPED_TRACE(testing::Message() << "size seen " << seen << ", stretches of " << stretch_size);
       EventLog log;
-      EXPECT_TRUE(walkInPieces(platform::RegularFile{fd.get(), seen},
-                               Pieces{.smallest_file = 0, .piece_size = piece_size, .threads = 3},
-                               log));
+      EXPECT_TRUE(walkInStretches(
+          platform::RegularFile{fd.get(), seen},
+          Stretches{.smallest_file = 0, .stretch_size = stretch_size, .threads = 3}, log));
       EXPECT_EQ(log.text(), expected);
       std::int16_t plain = 0;
       plain = lines::addToChecksum(plain, bytes, lines::Forms::PLAIN);
-      EXPECT_EQ(sumInPieces(platform::RegularFile{fd.get(), seen},
-                            Pieces{.smallest_file = 0, .piece_size = piece_size, .threads = 3}),
-                plain);
+      EXPECT_EQ(
+          sumInStretches(platform::RegularFile{fd.get(), seen},
+                         Stretches{.smallest_file = 0, .stretch_size = stretch_size, .threads = 3}),
+          plain);
     }
   }
 }
@@ -348,15 +352,15 @@ bool wholeOrReported(const std::string& shown, const std::string& whole, const s
 // A read that fails, on a worker or on the main thread, never gives a wrong result: the
 // command gives what it gives without the failure (the main thread read the bytes again),
 // or what it had found up to there and its report.
-TEST_F(PiecesTest, AFailedReadOfAPieceIsReportedOrReadAgain) {
+TEST_F(StretchesTest, AFailedReadOfAStretchIsReportedOrReadAgain) {
   std::string bytes;
   for (int c = 0; c < 60; ++c) {
     bytes += "--::::::::::\r\n--c" + std::to_string(c) + "\r\n--::::::::::\r\n";
     for (int l = 0; l < c % 9; ++l) bytes += "text line " + std::to_string(l) + "\r\n";
   }
   write("p.pag", bytes);
-  const Pieces pieces{.smallest_file = 0, .piece_size = 97, .threads = 3};
-  const Result whole = run(pieces);
+  const Stretches stretches{.smallest_file = 0, .stretch_size = 97, .threads = 3};
+  const Result whole = run(stretches);
   // list and include show the same lines, one after the other.
   const std::string listing = whole.console.substr(0, whole.console.size() / 2);
   ASSERT_EQ(whole.console, listing + listing);
@@ -366,7 +370,7 @@ TEST_F(PiecesTest, AFailedReadOfAPieceIsReportedOrReadAgain) {
     SCOPED_TRACE(testing::Message() << "read " << failing << " fails");
     test::FailingFileSystem file_system({.failing_read = failing});
     test::FailingFileSystem checking_file_system({.failing_read = failing});
-    const Result result = run(pieces, file_system, checking_file_system);
+    const Result result = run(stretches, file_system, checking_file_system);
     const std::size_t list_end = result.list == CommandOutcome::DONE
                                      ? listing.size()
                                      : result.console.find(list_report) + list_report.size();

@@ -1,4 +1,4 @@
-// How a large regular file is split into pieces for the job pipeline (pipeline/jobs.h),
+// How a large regular file is split into stretches for the job pipeline (pipeline/jobs.h),
 // whose results the main thread takes one by one in file order.
 #pragma once
 
@@ -8,23 +8,23 @@
 
 namespace veskan {
 
-struct Pieces {
+struct Stretches {
   std::uint64_t smallest_file = 0;  ///< smaller files are read in order on the main thread
-  std::size_t piece_size = 0;       ///< the bytes of one piece
+  std::size_t stretch_size = 0;     ///< the bytes of one stretch
   int threads = 1;                  ///< workers; with one, the file is read in order
 
-  /// The sizes of this build (small ones in a build with small pieces) and a worker for
+  /// The sizes of this build (small ones in a build with small stretches) and a worker for
   /// each processor this process may use, six at most.
-  static Pieces usual();
-  /// True when a regular file of size bytes is worth reading in pieces.
+  static Stretches usual();
+  /// True when a regular file of size bytes is worth reading in stretches.
   bool split(std::uint64_t size) const { return threads > 1 && size >= smallest_file; }
-  /// The workers for count pieces: no more than there are pieces.
+  /// The workers for count stretches: no more than there are stretches.
   int workersFor(std::size_t count) const {
     return static_cast<int>(std::min(static_cast<std::size_t>(threads), count));
   }
-  /// How many pieces a file of size bytes makes.
+  /// How many stretches a file of size bytes makes.
   std::size_t count(std::uint64_t size) const {
-    return static_cast<std::size_t>((size + piece_size - 1) / piece_size);
+    return static_cast<std::size_t>((size + stretch_size - 1) / stretch_size);
   }
 };
 

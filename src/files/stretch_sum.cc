@@ -1,4 +1,4 @@
-#include "files/piece_sum.h"
+#include "files/stretch_sum.h"
 
 #include <algorithm>
 #include <memory>
@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "files/piece_driver.h"
 #include "files/positioned_source.h"
+#include "files/stretch_driver.h"
 #include "general/tuning.h"
 #include "lines/character_sum.h"
 #include "lines/line_reader.h"
@@ -15,14 +15,14 @@
 namespace veskan {
 namespace {
 
-// The steps in which a worker reads its piece: small enough that its buffer stays in the
+// The steps in which a worker reads its stretch: small enough that its buffer stays in the
 // processor's cache while the system copies into it.
 constexpr std::size_t READ_STEP = tuning::pick<std::size_t>(std::size_t{64} << 10, 23);
 
-// Check's sum in pieces: each piece's shift on a worker, the sum on the main thread.
-class PieceSum {
+// Check's sum in stretches: each stretch's shift on a worker, the sum on the main thread.
+class StretchSum {
  public:
-  // What a piece adds to a sum below the modulus, when that is simple; and whether the file
+  // What a stretch adds to a sum below the modulus, when that is simple; and whether the file
   // ended within it.
   struct Slot {
     std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(READ_STEP);
@@ -32,15 +32,15 @@ class PieceSum {
   };
 
   // The main thread's buffer is made with it, before any worker starts.
-  explicit PieceSum(const platform::RegularFile& file) : file_(file) {}
+  explicit StretchSum(const platform::RegularFile& file) : file_(file) {}
 
-  void run(Slot& slot, const FilePiece& piece, const Jobs& jobs) const {
-    std::uint64_t offset = piece.begin;
+  void run(Slot& slot, const FileStretch& stretch, const Jobs& jobs) const {
+    std::uint64_t offset = stretch.begin;
     slot.shift = 0;
     slot.short_read = false;
-    while (offset < piece.end && !jobs.isUnwanted()) {
+    while (offset < stretch.end && !jobs.isUnwanted()) {
       const auto wanted =
-          static_cast<std::size_t>(std::min<std::uint64_t>(READ_STEP, piece.end - offset));
+          static_cast<std::size_t>(std::min<std::uint64_t>(READ_STEP, stretch.end - offset));
       const std::size_t filled = file_.readAt(slot.buffer.get(), wanted, offset);
       slot.shift = lines::checksumShift(std::string_view(slot.buffer.get(), filled), slot.shift);
       offset += filled;
@@ -52,21 +52,21 @@ class PieceSum {
     slot.end = offset;
   }
 
-  bool take(const Slot& slot, const FilePiece& piece) {
+  bool take(const Slot& slot, const FileStretch& stretch) {
     if (const std::optional<std::int16_t> at_once =
             lines::addAtOnce(sum_, [&slot] { return slot.shift; })) {
       sum_ = *at_once;
     } else {
-      // The sum depends on every step: the piece is read again here and added character by
+      // The sum depends on every step: the stretch is read again here and added character by
       // character, as far as the worker found bytes.
-      if (addBytes(piece.begin, slot.end) < slot.end) ended_ = true;
+      if (addBytes(stretch.begin, slot.end) < slot.end) ended_ = true;
     }
     // A read that comes back short meets the file's end, as reading in order would there.
     ended_ = ended_ || slot.short_read;
     return !ended_;
   }
 
-  // The sum once every piece is taken: a file that has grown since it was opened is read on
+  // The sum once every stretch is taken: a file that has grown since it was opened is read on
   // in order to its end.
   std::int16_t finish() {
     if (!ended_) addBytes(file_.size, lines::LineReader::NO_PAUSE);
@@ -97,14 +97,15 @@ class PieceSum {
 
 }  // namespace
 
-std::optional<std::int16_t> sumInPieces(const platform::RegularFile& file, const Pieces& pieces) {
-  std::optional<PieceSum> sum;
+std::optional<std::int16_t> sumInStretches(const platform::RegularFile& file,
+                                           const Stretches& stretches) {
+  std::optional<StretchSum> sum;
   try {
     sum.emplace(file);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-  if (!drivePieces(file, pieces, *sum)) return std::nullopt;
+  if (!driveStretches(file, stretches, *sum)) return std::nullopt;
   return sum->finish();
 }
 

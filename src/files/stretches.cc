@@ -1,4 +1,4 @@
-#include "files/pieces.h"
+#include "files/stretches.h"
 
 #include <algorithm>
 
@@ -7,16 +7,16 @@
 
 namespace veskan {
 
-Pieces Pieces::usual() {
-  // Below a few pieces the threads cost more than they save. Small pieces in the test build
+Stretches Stretches::usual() {
+  // Below a few stretches the threads cost more than they save. Small stretches in the test build
   // are odd-sized and smaller than most test files, so that their edges fall everywhere.
   // Beyond a few workers the copies out of the page cache gain nothing (list and check
   // were fastest on 4 to 8 of 15 processors), while each worker's stack costs the system
   // mappings that every processor of the process must hear of.
   constexpr int MOST_WORKERS = 6;
-  return Pieces{
+  return Stretches{
       .smallest_file = tuning::pick<std::uint64_t>(std::uint64_t{4} << 20, 1),
-      .piece_size = tuning::pick<std::size_t>(std::size_t{1} << 20, 61),
+      .stretch_size = tuning::pick<std::size_t>(std::size_t{1} << 20, 61),
       .threads = std::min(platform::usableProcessors(), MOST_WORKERS),
   };
 }
