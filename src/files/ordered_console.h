@@ -85,7 +85,6 @@ class OrderedConsole final : private lines::LineSink {
   /// Ends the attachment at once: bytes not yet handed over are dropped, the console's
   /// text is kept.
   void release() noexcept;
-  bool attached() const { return file_ != nullptr; }
   /// Where the attached file's bytes are written; its failures are DiskFull.
   lines::LineSink& fileBytes() { return *this; }
   /// Begins a part under name: from then on the file's bytes are held across console

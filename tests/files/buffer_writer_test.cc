@@ -124,9 +124,7 @@ std::pair<std::string, std::string> writeComponents(platform::FileSystem& file_s
   return {pipe.drain(), {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
 }
 
-using OutputFileBesideTest = FileFixture;
-
-TEST_F(OutputFileBesideTest, AFullDiskShowsWhereAPlainWriterShowsIt) {
+TEST_F(BufferWriterTest, AFullDiskShowsWhereAPlainWriterShowsIt) {
   // A failing byte across the header, the text, the first buffers of the buffer writer and
   // the next header; the plain writer is the reference.
   constexpr std::uint64_t HEADER = 14 + 8 + 14;
