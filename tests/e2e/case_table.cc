@@ -69,6 +69,7 @@ void runCases(const std::vector<Case>& cases) {
     SCOPED_TRACE(c.name);
     const Outcome outcome = run(c.scenario);
     EXPECT_EQ(outcome.output, c.output);
+    EXPECT_EQ(outcome.error, c.error);
     EXPECT_EQ(outcome.status, c.status);
     for (const auto& [name, bytes] : c.expected_files) {
       const auto actual = outcome.file(name);

@@ -1,5 +1,5 @@
-// A table of end-to-end cases: a scenario, the exact standard output and exit status it must
-// give, and the files it must leave behind.
+// A table of end-to-end cases: a scenario, the exact standard output, standard error and exit
+// status it must give, and the files it must leave behind.
 #pragma once
 
 #include <string>
@@ -14,6 +14,7 @@ struct Case {
   Scenario scenario{};
   std::string output{};
   int status = 0;
+  std::string error{};  ///< standard error: every report goes to standard output, so mostly empty
   Files expected_files{};             ///< files that must hold exactly these bytes afterwards
   std::vector<std::string> absent{};  ///< files that must not exist afterwards
   /// Files that may change or appear without a check of their bytes. Every other file in

@@ -65,6 +65,7 @@ Outcome run(const Scenario& scenario) {
 
   const std::string in_path = (folder / "stdin").string();
   const std::string out_path = (folder / "stdout").string();
+  const std::string error_path = (folder / "stderr").string();
   const std::string appended_path = (work / scenario.output_appended_to).string();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -73,7 +74,11 @@ Outcome run(const Scenario& scenario) {
     const int out = scenario.output_appended_to.empty()
                         ? ::open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
                         : ::open(appended_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0) ::_exit(127);
+    const int error = ::open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || error < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+        ::dup2(error, 2) < 0) {
+      ::_exit(127);
+    }
     // veskan starts with its three standard descriptors and none of the test runner's.
     ::close_range(3, ~0U, 0);
     confine(scenario.confinement, work);
@@ -89,7 +94,7 @@ Outcome run(const Scenario& scenario) {
   ::waitpid(pid, &wait_status, 0);
   const int status =
       WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  return Outcome(readAll(out_path), status, folder);
+  return Outcome(readAll(out_path), readAll(error_path), status, folder);
 }
 
 }  // namespace veskan::testing

@@ -1,5 +1,5 @@
 // Runs the built veskan in a fresh temporary folder with given files, arguments and
-// standard input, and gives back its standard output, exit status and folder.
+// standard input, and gives back its standard output, standard error, exit status and folder.
 #pragma once
 
 #include <filesystem>
@@ -31,8 +31,12 @@ struct Scenario {
 
 class Outcome {
  public:
-  Outcome(std::string output_bytes, int exit_status, std::filesystem::path folder)
-      : output(std::move(output_bytes)), status(exit_status), folder_(std::move(folder)) {}
+  Outcome(std::string output_bytes, std::string error_bytes, int exit_status,
+          std::filesystem::path folder)
+      : output(std::move(output_bytes)),
+        error(std::move(error_bytes)),
+        status(exit_status),
+        folder_(std::move(folder)) {}
   Outcome(Outcome&&) = default;
   Outcome(const Outcome&) = delete;
   ~Outcome();
@@ -42,6 +46,7 @@ class Outcome {
   const std::filesystem::path& folder() const { return folder_; }
 
   std::string output;
+  std::string error;  ///< standard error; empty when it started closed
   int status;
 
  private:
