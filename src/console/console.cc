@@ -154,7 +154,12 @@ void Console::writeOut(std::size_t size) {
     std::size_t size;
     ~DropOnExit() { bytes.erase(0, size); }
   } drop{pending_output_, size};
-  platform::writeAll(output_fd_, std::string_view(pending_output_).substr(0, size));
+  try {
+    platform::writeAll(output_fd_, std::string_view(pending_output_).substr(0, size));
+  } catch (const platform::DeviceError& failure) {
+    if (output_error_ == 0) output_error_ = failure.error_number;
+    throw;
+  }
 }
 
 bool Console::inputIsTerminal() const {

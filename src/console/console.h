@@ -62,6 +62,9 @@ class Console {
   /// True when file is the very file that standard output writes to, so that the order of
   /// the bytes written to both is seen in one place.
   bool outputIsSameFileAs(const platform::FileIdentity& file) const;
+  /// The errno of the first write of standard output that failed, dropped or not; 0 while
+  /// none has. Only what cannot be written counts, not a write that a stop cut short.
+  int outputError() const { return output_error_; }
 
   /// Buffered output beyond this is handed to the system.
   static constexpr std::size_t OUTPUT_FLUSH_SIZE = std::size_t{64} * 1024;
@@ -84,6 +87,7 @@ class Console {
   EditedInput* edited_ = nullptr;  // input_ when it is the line editor
   lines::LineReader reader_;
   std::string pending_output_;
+  int output_error_ = 0;
 };
 
 }  // namespace veskan

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace veskan::platform {
 
@@ -16,6 +18,18 @@ void openClosedStandardStreams() noexcept {
       ::dup2(opened, fd);
       ::close(opened);
     }
+  }
+}
+
+void reportWriteError(int error_number) noexcept {
+  try {
+    const std::string line =
+        std::string("veskan: write error: ") + std::strerror(error_number) + "\n";
+    // One write, so that the line is never split; what it cannot write is lost.
+    while (::write(2, line.data(), line.size()) < 0 && errno == EINTR) {
+    }
+  } catch (...) {
+    // No memory for the line: there is nothing left to say it with.
   }
 }
 

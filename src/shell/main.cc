@@ -19,26 +19,38 @@ int main(int argc, char** argv) {
   platform::openClosedStandardStreams();
   platform::Signals signals;
   int status = static_cast<int>(ExitStatus::FAILURE);
+  int lost_output = 0;  // the errno with which standard output failed; 0 while it did not
   try {
     Console console(0, 1, completeTyped);
-    platform::FileSystem file_system;
-    // The console's own files are open: a command may not create them or read its output.
-    file_system.holdStandardStream(0, /*writing=*/false);
-    file_system.holdStandardStream(1, /*writing=*/true);
-    Cli cli(platform::commandTail(argc, argv));
-    // The file commands write to the console in order with the output file's bytes.
-    OrderedConsole ordered_console(console);
-    InputFile input_file(file_system, &ordered_console);
-    OutputFile output_file(file_system, ordered_console);
-    IncludeFile include_file(file_system, ordered_console);
-    PagedFile paged_file(ordered_console, input_file, output_file, include_file);
-    Veskan veskan(console, cli, paged_file, signals);
-    const auto ran = veskan.run();
-    console.flush();
-    status = static_cast<int>(ran);
+    ExitStatus ran = ExitStatus::FAILURE;
+    {
+      platform::FileSystem file_system;
+      // The console's own files are open: a command may not create them or read its output.
+      file_system.holdStandardStream(0, /*writing=*/false);
+      file_system.holdStandardStream(1, /*writing=*/true);
+      Cli cli(platform::commandTail(argc, argv));
+      // The file commands write to the console in order with the output file's bytes.
+      OrderedConsole ordered_console(console);
+      InputFile input_file(file_system, &ordered_console);
+      OutputFile output_file(file_system, ordered_console);
+      IncludeFile include_file(file_system, ordered_console);
+      PagedFile paged_file(ordered_console, input_file, output_file, include_file);
+      Veskan veskan(console, cli, paged_file, signals);
+      ran = veskan.run();
+    }
+    try {
+      console.flush();
+      status = static_cast<int>(ran);
+    } catch (...) {
+      // The last output could not be written: that is a failure too.
+    }
+    // Every write of standard output is over: a failure of any of them, even one dropped
+    // during the session, is said once.
+    lost_output = console.outputError();
   } catch (...) {
-    // Start-up failed, or the last output could not be written: that is a failure too.
+    // Start-up failed.
   }
+  if (lost_output != 0) platform::reportWriteError(lost_output);
   if (status == static_cast<int>(ExitStatus::INTERRUPTED)) {
     // Every file is closed by now: end as the signal that asked for it would have.
     signals.endAsSignalled();

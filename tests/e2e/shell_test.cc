@@ -116,16 +116,31 @@ TEST(ShellTest, TheEndOfInputEndsALineAsALineFeedWould) {
   }
 }
 
+// Standard output that cannot be written is said once, on standard error, at the end.
 TEST(ShellTest, LostStandardStreamsEndTheSession) {
+  const std::string lost = "veskan: write error: No space left on device\n";
   runCases({
       {.name = "standard input closed: one empty line, then the end",
        .scenario = {.input_closed = true},
        .output = START + P},
       {.name = "standard output on a full device",
        .scenario = {.input = "help\nbogus\n", .output_to = "/dev/full"},
-       .output = ""},
+       .output = "",
+       .error = lost},
       {.name = "a one-shot command whose output is lost fails",
        .scenario = {.args = {"help"}, .output_to = "/dev/full"},
+       .output = "",
+       .status = 1,
+       .error = lost},
+      {.name = "a one-shot list whose output is lost fails",
+       .scenario = {.files = {{"p.pag", component("a.txt", {"x"})}},
+                    .args = {"list", "p.pag"},
+                    .output_to = "/dev/full"},
+       .output = "",
+       .status = 1,
+       .error = lost},
+      {.name = "with standard error closed too, nothing is said",
+       .scenario = {.args = {"help"}, .error_closed = true, .output_to = "/dev/full"},
        .output = "",
        .status = 1},
   });
