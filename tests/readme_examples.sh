@@ -15,7 +15,8 @@ check() {  # command, expected output
   local got
   got=$(cd "$work" && PATH="$work/bin:$PATH" bash -c "$1" 2>&1; echo x)
   got=${got%x}
-  [[ $got == *$'\n' ]] || got+=$'\n'  # an output that ends in the prompt has no line end
+  # An output that ends in the prompt has no line end; a command may print nothing.
+  [[ -z $got || $got == *$'\n' ]] || got+=$'\n'
   if [[ $got != "$2" ]]; then
     echo "README example '$1' printed:" >&2
     printf '%s' "$got" >&2
