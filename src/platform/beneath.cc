@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/descriptor.h"
@@ -102,7 +103,8 @@ int openBeneathByWalk(int folder, const std::string& name, int flags, mode_t mod
     if (target.empty()) return failWith(ENOENT);
     if (target.starts_with('/')) return failWith(EXDEV);
     // The link's target takes its place, read from the folder that holds the link.
-    rest = target + rest.substr(at);
+    target.append(rest, at);
+    rest = std::move(target);
     at = 0;
   }
 }
