@@ -14,15 +14,23 @@ OutputFile::~OutputFile() {
   if (isOpen()) console_.release();
 }
 
-void OutputFile::create(std::string_view name) {
+void OutputFile::create(std::string_view name, Where where) {
   if (isOpen()) throw platform::StatusError();
-  file_ = file_system_.create(name);
+  file_ = where == Where::BENEATH ? file_system_.createBeneath(name) : file_system_.create(name);
   console_.attach(file_system_, file_);
 }
 
 void OutputFile::open(std::string_view name) {
+  openOrAsk(name, Where::ANYWHERE);
+}
+
+void OutputFile::openBeneath(std::string_view name) {
+  openOrAsk(name, Where::BENEATH);
+}
+
+void OutputFile::openOrAsk(std::string_view name, Where where) {
   try {
-    create(name);
+    create(name, where);
   } catch (const platform::StatusError&) {
     throw FileAlreadyOpen();
   } catch (const platform::UseError&) {

@@ -38,6 +38,10 @@ class OutputFile {
   /// an unusable name starts the new-name dialogue, whose failures pass unchanged.
   void open(std::string_view name);
   void open(const Line& name) { open(name.view()); }
+  /// As open, but a name that leads out of the working folder, through a symbolic link at
+  /// any level too, is unusable (FileSystem::createBeneath): for names a paged file gives.
+  /// The answers of the dialogue are created as open creates them.
+  void openBeneath(std::string_view name);
   /// Refuses name as unusable without trying it: reports it and runs the new-name dialogue.
   void openUnderNewName(std::string_view refused_name);
   /// Closes the file; DiskFull when its last bytes cannot be handed over (closed all the same).
@@ -60,8 +64,11 @@ class OutputFile {
   /// How many characters an answer in the new-name dialogue may have.
   static constexpr int ANSWER_CAPACITY = 80;
 
+  enum class Where { ANYWHERE, BENEATH };
+
   /// Lets the platform's failures pass; the public operations translate them.
-  void create(std::string_view name);
+  void create(std::string_view name, Where where = Where::ANYWHERE);
+  void openOrAsk(std::string_view name, Where where);
 
   platform::FileSystem& file_system_;
   OrderedConsole& console_;

@@ -4,8 +4,9 @@
 namespace veskan {
 namespace {
 
-// A name from a paged file that would write outside the working folder: an absolute path,
-// or one with ".." as a part. Such names get the new-name dialogue, as an unusable name does.
+// A name from a paged file that would write outside the working folder by its spelling: an
+// absolute path, or one with ".." as a part. Such names get the new-name dialogue, as an
+// unusable name does; so do names that lead out through a link (OutputFile::openBeneath).
 bool leavesWorkingFolder(std::string_view name) {
   if (name.starts_with('/')) return true;
   while (!name.empty()) {
@@ -28,7 +29,7 @@ class UnpageVisitor : public PagedFile::ComponentVisitor {
     if (leavesWorkingFolder(name.view())) {
       output_file_.openUnderNewName(name.view());
     } else {
-      output_file_.open(name);
+      output_file_.openBeneath(name.view());
     }
     console_.write(" Extracting ");
     console_.write(name.view());

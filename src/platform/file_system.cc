@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/beneath.h"
 #include "platform/failure.h"
 #include "platform/signals.h"
 
@@ -73,12 +74,28 @@ int FileSystem::openSystem(const std::string& name, int flags) {
   return ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
 }
 
-Descriptor FileSystem::openDescriptor(const std::string& name, int flags) {
+int FileSystem::openBeneathSystem(int folder, const std::string& name, int flags) {
+  return openBeneathByKernel(folder, name, flags | O_CLOEXEC | O_NOCTTY, 0666);
+}
+
+int FileSystem::openBeneath(int folder, const std::string& name, int flags) {
+  const int fd = openBeneathSystem(folder, name, flags);
+  // A filter of system calls may refuse an unknown call with EPERM; a real EPERM comes back
+  // from the walk as well.
+  if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return fd;
+  return openBeneathByWalk(folder, name, flags | O_CLOEXEC | O_NOCTTY, 0666);
+}
+
+Descriptor FileSystem::openDescriptor(const std::string& name, int flags,
+                                      const Descriptor* beneath) {
   for (;;) {
     // The open of a FIFO waits for its other end; a stop ends that wait as it ends a read.
     throwIfInterrupted();
-    const int fd = openSystem(name, flags);
+    const int fd =
+        beneath == nullptr ? openSystem(name, flags) : openBeneath(beneath->get(), name, flags);
     if (fd >= 0) return Descriptor(fd);
+    // A name that leads out of the folder is as unusable as one that names nothing.
+    if (beneath != nullptr && errno == EXDEV) throw NameError();
     if (errno != EINTR) throwFailureFor(errno);
   }
 }
@@ -100,8 +117,20 @@ OpenFile FileSystem::openForReading(std::string_view name) {
 }
 
 OpenFile FileSystem::create(std::string_view name) {
+  return createFile(usableName(name), nullptr);
+}
+
+OpenFile FileSystem::createBeneath(std::string_view name) {
+  const std::string usable = usableName(name);
+  const int fd = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throwFailureFor(errno);
+  const Descriptor working_folder(fd);
+  return createFile(usable, &working_folder);
+}
+
+OpenFile FileSystem::createFile(const std::string& name, const Descriptor* beneath) {
   // Opened without truncation first, so that a file this run has open is left untouched.
-  Descriptor descriptor = openDescriptor(usableName(name), O_WRONLY | O_CREAT);
+  Descriptor descriptor = openDescriptor(name, O_WRONLY | O_CREAT, beneath);
   const struct stat info = statOf(descriptor);
   if (isOpen(info.st_dev, info.st_ino, false)) throw UseError();
   if (S_ISREG(info.st_mode) && info.st_size != 0 && ::ftruncate(descriptor.get(), 0) != 0) {

@@ -83,6 +83,11 @@ class FileSystem {
   /// moment then leaves a prefix of what it would have written, never old bytes after it.
   OpenFile create(std::string_view name);
 
+  /// Creates a file as create does, but only beneath the working folder: a name that leads
+  /// out of it, by "..", from "/", or through a symbolic link at any level, the last name
+  /// included, throws NameError. Links that stay beneath it are followed.
+  OpenFile createBeneath(std::string_view name);
+
   /// Counts the regular file that fd, a standard stream, stands for as open in this run, to
   /// its end: for writing (standard output), it can be neither read nor created; for
   /// reading (standard input), it cannot be created. Anything but a regular file (a
@@ -109,6 +114,9 @@ class FileSystem {
  protected:
   /// The open of the system: a descriptor, or -1 with errno set.
   virtual int openSystem(const std::string& name, int flags);
+  /// The kernel's open of name beneath folder (openBeneathByKernel): a descriptor, or -1 with
+  /// errno, ENOSYS or EPERM where the kernel has none; then the walk by hand stands in.
+  virtual int openBeneathSystem(int folder, const std::string& name, int flags);
 
  private:
   friend class OpenFile;
@@ -119,7 +127,11 @@ class FileSystem {
     bool in_use;
   };
 
-  Descriptor openDescriptor(const std::string& name, int flags);
+  /// Opens name, beneath the folder `beneath` when it is given.
+  Descriptor openDescriptor(const std::string& name, int flags,
+                            const Descriptor* beneath = nullptr);
+  int openBeneath(int folder, const std::string& name, int flags);
+  OpenFile createFile(const std::string& name, const Descriptor* beneath);
   int enroll(const struct stat& info, bool writing);
   void withdraw(int entry) { entries_[static_cast<std::size_t>(entry)].in_use = false; }
   bool isOpen(dev_t device, ino_t inode, bool for_writing_only) const;

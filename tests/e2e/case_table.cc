@@ -25,12 +25,13 @@ const std::string HELP =
 
 namespace {
 
-// The relative name of every regular file below folder.
+// The relative name of every regular file below folder. Links are left out: the files they
+// lead to inside the folder are counted under their own names.
 std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     std::error_code unreadable;  // a link that leads nowhere, or round in a loop
-    if (!entry.is_regular_file(unreadable)) continue;
+    if (entry.is_symlink(unreadable) || !entry.is_regular_file(unreadable)) continue;
     files[std::filesystem::relative(entry.path(), folder).string()] = "";
   }
   return files;
@@ -80,6 +81,9 @@ void runCases(const std::vector<Case>& cases) {
     }
     for (const auto& name : c.absent) EXPECT_FALSE(outcome.file(name).has_value()) << name;
     expectNothingElseChanged(c, outcome);
+    Files beside = c.scenario.beside;
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(outcome.besideFiles(), beside) << "the files beside the working folder";
   }
 }
 

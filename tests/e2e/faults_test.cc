@@ -32,17 +32,22 @@ TEST(FaultsTest, DiskFull) {
        .scenario = {.files = {{"p", AB_PAGED}}, .args = {"include", "p", "/dev/full"}},
        .output = " INCLUDE: Unexpected Error\n",
        .status = 1},
-      {.name = "unpacking a component onto a full disk through a link",
+      // A link out of the folder is refused; the full disk is then the typed answer.
+      {.name = "unpacking a component onto a full disk named in the dialogue",
        .scenario = {.files = {{"p", AB_PAGED}},
                     .links = {{"a.txt", "/dev/full"}},
-                    .args = {"unpage", "p"}},
-       .output = " Extracting a.txt UNPAGE: Unexpected Error\n",
+                    .args = {"unpage", "p"},
+                    .input = "/dev/full\n"},
+       .output = " Cannot create a.txt\n Enter New File Name:  Extracting a.txt UNPAGE: Unexpected "
+                 "Error\n",
        .status = 1},
       {.name = "an empty component onto a full disk needs no write",
        .scenario = {.files = {{"p", component("b.txt", {}) + component("c.txt", {"z"})}},
                     .links = {{"b.txt", "/dev/full"}},
-                    .args = {"unpage", "p"}},
-       .output = " Extracting b.txt -- 0 Lines\n Extracting c.txt -- 1 Lines\n",
+                    .args = {"unpage", "p"},
+                    .input = "/dev/full\n"},
+       .output = " Cannot create b.txt\n Enter New File Name:  Extracting b.txt -- 0 Lines\n"
+                 " Extracting c.txt -- 1 Lines\n",
        .expected_files = {{"c.txt", "z\r\n"}}},
   });
 }

@@ -271,6 +271,75 @@ TEST(UnpageTest, NamesThatLeaveTheFolderAreRefused) {
   });
 }
 
+// Links that lead out of the working folder, at any level of a component's name, refuse it
+// as a name that leads out by its spelling is refused; the files they lead to stay as they
+// were. Links that stay inside are followed.
+TEST(UnpageTest, NamesThatLeaveTheFolderThroughLinksAreRefused) {
+  const Files beside = {{"outside.txt", "precious\n"}, {"outside_dir/kept.txt", "kept\n"}};
+  // A refused name, then the typed answer "safe" and the component's one line in it.
+  const auto refused = [](const std::string& name) {
+    return " Cannot create " + name + "\n Enter New File Name:  Extracting " + name +
+           " -- 1 Lines\n";
+  };
+  const auto unpageOne = [&](const std::string& name, Files links, Args folders = {}) {
+    return Scenario{.files = {{"p", component(name, {"x"})}},
+                    .folders = std::move(folders),
+                    .links = std::move(links),
+                    .beside = beside,
+                    .args = {"unpage", "p"},
+                    .input = "safe\n"};
+  };
+  const Files safe = {{"safe", "x\r\n"}};
+  runCases({
+      {.name = "the last name links out",
+       .scenario = unpageOne("f.txt", {{"f.txt", "../beside/outside.txt"}}),
+       .output = refused("f.txt"),
+       .expected_files = safe},
+      {.name = "a folder links out",
+       .scenario = unpageOne("link/x.txt", {{"link", "../beside/outside_dir"}}),
+       .output = refused("link/x.txt"),
+       .expected_files = safe},
+      {.name = "a folder two levels down links out",
+       .scenario =
+           unpageOne("a/b/out/x.txt", {{"a/b/out", "../../../beside/outside_dir"}}, {"a/b"}),
+       .output = refused("a/b/out/x.txt"),
+       .expected_files = safe},
+      {.name = "a link to a link that leads out",
+       .scenario = unpageOne(
+           "first.txt", {{"first.txt", "second.txt"}, {"second.txt", "../beside/outside.txt"}}),
+       .output = refused("first.txt"),
+       .expected_files = safe},
+      {.name = "a link out and back in",
+       .scenario = unpageOne("round/x.txt", {{"round", "../work"}}),
+       .output = refused("round/x.txt"),
+       .expected_files = safe},
+      {.name = "an absolute link",
+       .scenario = unpageOne("abs.txt", {{"abs.txt", "/proc/self/cwd/../beside/outside.txt"}}),
+       .output = refused("abs.txt"),
+       .expected_files = safe},
+      {.name = "a missing folder",
+       .scenario = unpageOne("nosub/x.txt", {}),
+       .output = refused("nosub/x.txt"),
+       .expected_files = safe},
+      {.name = "links that stay inside are followed",
+       .scenario = {.files = {{"p", component("in.txt", {"x"}) + component("sub/up/y.txt", {"y"}) +
+                                        component("new.txt", {"z"})},
+                              {"sub/target.txt", "old\n"}},
+                    .links = {{"in.txt", "sub/target.txt"},
+                              {"sub/up", ".."},
+                              {"new.txt", "sub/./created.txt"}},
+                    .beside = beside,
+                    .args = {"unpage", "p"}},
+       .output = " Extracting in.txt -- 1 Lines\n Extracting sub/up/y.txt -- 1 Lines\n"
+                 " Extracting new.txt -- 1 Lines\n",
+       .expected_files = {{"sub/target.txt", "x\r\n"},
+                          {"in.txt", "x\r\n"},
+                          {"y.txt", "y\r\n"},
+                          {"sub/created.txt", "z\r\n"},
+                          {"new.txt", "z\r\n"}}},
+  });
+}
+
 TEST(CheckTest, Checksum) {
   runCases({
       {.name = "no bytes",

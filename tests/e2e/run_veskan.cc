@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -51,6 +52,19 @@ std::optional<std::string> Outcome::file(const std::string& name) const {
   return readAll(path);
 }
 
+Files Outcome::besideFiles() const {
+  Files files;
+  const fs::path beside = folder_ / "beside";
+  std::error_code none;  // no folder beside: no files
+  for (const auto& entry : fs::recursive_directory_iterator(beside, none)) {
+    if (entry.is_regular_file()) {
+      files.emplace_back(fs::relative(entry.path(), beside).string(), readAll(entry.path()));
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 Outcome run(const Scenario& scenario) {
   const fs::path folder = makeFolder();
   const fs::path work = folder / "work";
@@ -58,6 +72,7 @@ Outcome run(const Scenario& scenario) {
   for (const auto& [name, bytes] : scenario.files) writeFile(work / name, bytes);
   for (const auto& name : scenario.folders) fs::create_directories(work / name);
   for (const auto& [name, target] : scenario.links) fs::create_symlink(target, work / name);
+  for (const auto& [name, bytes] : scenario.beside) writeFile(folder / "beside" / name, bytes);
   writeFile(folder / "stdin", scenario.input);
   prepare(scenario.confinement, folder, work);
 

@@ -19,14 +19,17 @@ struct Scenario {
   Files files{};                       ///< created before the run, folders as needed
   std::vector<std::string> folders{};  ///< empty folders created before the run
   Files links{};                       ///< symbolic links to create: name, then target
-  Args args{};                         ///< no arguments: interactive mode
-  std::string input{};                 ///< standard input
-  bool input_closed = false;           ///< start with standard input closed instead
-  bool output_closed = false;          ///< start with standard output closed: nothing captured
-  bool error_closed = false;           ///< start with standard error closed
-  std::string output_to{};             ///< write standard output here instead of capturing it
-  std::string output_appended_to{};    ///< append standard output to this file of the folder
-  Confinement confinement{};           ///< the user, limits and file systems of the run
+  /// Files beside the working folder, which reaches them as ../beside/NAME; every case
+  /// checks that they are left as they were and that nothing appears beside them.
+  Files beside{};
+  Args args{};                       ///< no arguments: interactive mode
+  std::string input{};               ///< standard input
+  bool input_closed = false;         ///< start with standard input closed instead
+  bool output_closed = false;        ///< start with standard output closed: nothing captured
+  bool error_closed = false;         ///< start with standard error closed
+  std::string output_to{};           ///< write standard output here instead of capturing it
+  std::string output_appended_to{};  ///< append standard output to this file of the folder
+  Confinement confinement{};         ///< the user, limits and file systems of the run
 };
 
 class Outcome {
@@ -43,6 +46,8 @@ class Outcome {
 
   /// The bytes of a file in the run's folder; nullopt when there is no such file.
   std::optional<std::string> file(const std::string& name) const;
+  /// Every regular file beside the working folder (Scenario::beside) with its bytes.
+  Files besideFiles() const;
   const std::filesystem::path& folder() const { return folder_; }
 
   std::string output;

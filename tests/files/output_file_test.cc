@@ -98,6 +98,22 @@ TEST_F(OutputFileTest, NewNameDialogue) {
   }
 }
 
+// A name that links out of the working folder is refused; the same name typed as the
+// answer is the user's own and is created as typed, through the link.
+TEST_F(OutputFileTest, ANameBeneathTheFolderThatLinksOutAsksAndTheAnswerIsCreatedAsTyped) {
+  write("outside.txt", "precious\n");
+  std::filesystem::create_directory(path("work"));
+  std::filesystem::create_symlink("../outside.txt", path("work/out.txt"));
+  setInput("out.txt\n");
+  ASSERT_EQ(::chdir(path("work").c_str()), 0);
+  OutputFile output(file_system_, ordered());
+  output.openBeneath("out.txt");
+  output.write("typed");
+  output.close();
+  EXPECT_EQ(consoleOutput(), " Cannot create out.txt\n Enter New File Name: ");
+  EXPECT_EQ(read("outside.txt"), "typed\r\n");
+}
+
 TEST_F(OutputFileTest, PendingRestOfALongAnswerIsTheNextConsoleLine) {
   setInput(std::string(80, 'n') + "rest\n");
   ASSERT_EQ(::chdir(folder_.c_str()), 0);
