@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2016 # the dollar signs in single quotes are parts of file names
 # The bash completion in a real interactive bash, through tmux: the script sourced, words
 # typed, Tab pressed and the screen read. Verbs first, then file names; a word that begins
 # with @ keeps it, a folder ends with a slash and no blank, and only names that veskan takes
@@ -14,7 +15,8 @@ trap end_session EXIT
 cd "$work"
 printf 'a.txt\n' >more.inc
 printf 'x\n' >a.txt
-touch beta.inc 'my docs' myfile.txt $'new\nname' new.txt
+touch beta.inc 'my docs' myfile.txt $'new\nname' new.txt '"x"y' '"abc' '"ok"' 'dol$x' "a'b" \
+  'q"r' '*star'
 mkdir sub
 mkdir bin
 ln -s "$veskan" bin/veskan
@@ -53,6 +55,13 @@ tmux send-keys -t "$session" Tab Tab
 wait_for '@more.inc' 1
 tmux send-keys -t "$session" C-u
 complete_as 'veskan l' 'veskan l' again
+# A name that begins with a double quote is one word for veskan only when it ends with the
+# next; a word typed with backslashes completes, escaped as bash escapes a file name.
+complete_as 'veskan l \"' 'veskan l \"ok\" '
+complete_as 'veskan l dol\$' 'veskan l dol\$x '
+complete_as "veskan l a\\'" "veskan l a\\'b "
+complete_as 'veskan l q\"' 'veskan l q\"r '
+complete_as 'veskan l \*' 'veskan l \*star '
 
 # And run: the include file is packed as one, so its component is added.
 tmux send-keys -t "$session" -l 'veskan page @mo'
@@ -60,4 +69,11 @@ tmux send-keys -t "$session" Tab
 tmux send-keys -t "$session" -l 'out.pag'
 tmux send-keys -t "$session" Enter
 wait_for ' Adding a.txt -- 1 Lines' 1
+# And a name completed from an escaped word reaches veskan whole.
+tmux send-keys -t "$session" -l 'veskan c \"o'
+tmux send-keys -t "$session" Tab Enter
+wait_for ' Veskan Checksum (Hash) of "ok" is 0' 1
+tmux send-keys -t "$session" -l 'veskan c dol\$'
+tmux send-keys -t "$session" Tab Enter
+wait_for ' Veskan Checksum (Hash) of dol$x is 0' 1
 echo "completion: verbs, file names, folders and include files complete in bash"

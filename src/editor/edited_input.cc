@@ -264,6 +264,25 @@ std::unique_ptr<EditedInput> EditedInput::open(int input_fd, int output_fd, std:
     const std::array<wchar_t, 2> name = {key, L'\0'};
     edit->wset(line_editor, EL_BIND, name.data(), function, nullptr);
   }
+  // The codes that terminals send for Home, End, Delete and Ctrl with an arrow, whatever
+  // the terminal type says of them: a terminal inside another (tmux, screen) or the
+  // console sends some that its entry does not name, and these would be typed in instead.
+  const std::array<std::pair<const wchar_t*, const wchar_t*>, 11> terminal_keys = {{
+      {L"\\e[1~", L"ed-move-to-beg"},
+      {L"\\e[7~", L"ed-move-to-beg"},
+      {L"\\e[H", L"ed-move-to-beg"},
+      {L"\\eOH", L"ed-move-to-beg"},
+      {L"\\e[4~", L"ed-move-to-end"},
+      {L"\\e[8~", L"ed-move-to-end"},
+      {L"\\e[F", L"ed-move-to-end"},
+      {L"\\eOF", L"ed-move-to-end"},
+      {L"\\e[3~", L"ed-delete-next-char"},
+      {L"\\e[1;5D", L"ed-prev-word"},
+      {L"\\e[1;5C", L"em-next-word"},
+  }};
+  for (const auto& [keys, function] : terminal_keys) {
+    edit->wset(line_editor, EL_BIND, keys, function, nullptr);
+  }
   const char* clear_to_end = nullptr;
   if (edit->get(line_editor, EL_GETTC, "cd", &clear_to_end, nullptr) == 0 &&
       clear_to_end != nullptr) {

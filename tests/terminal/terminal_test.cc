@@ -417,6 +417,42 @@ TEST_F(TerminalTest, NoConfigurationFileChangesTheKeys) {
   EXPECT_EQ(terminal.errors(), "");
 }
 
+// Home, End, Delete and Ctrl with the left or right arrow, in each of the codes that
+// terminals send for them, edit the line whatever the terminal type names: inside tmux or
+// screen and on the console a type's entry names only some of them. Screen's type is tried
+// where this system knows it.
+TEST_F(TerminalTest, HomeEndDeleteAndWordMovesWorkForEveryTerminalType) {
+  const std::vector<std::pair<std::string, std::string>> lines = {
+      // Home, then End: a letter typed after each.
+      {"one\033[1~c X\033[4~Y", " CHECK: File XoneY not Found"},
+      {"two\033[7~c X\033[8~Y", " CHECK: File XtwoY not Found"},
+      {"six\033[Hc X\033[FY", " CHECK: File XsixY not Found"},
+      {"ten\033OHc X\033OFY", " CHECK: File XtenY not Found"},
+      // Delete takes the character under the cursor, not the one before it.
+      {"c abc\002\002\033[3~", " CHECK: File ac not Found"},
+      // Ctrl-Left goes to the start of a word, Ctrl-Right to its end.
+      {"c one two\033[1;5D\033[1;5DX", " CHECK: File Xone not Found"},
+      {"c one two\001\033[1;5C\033[1;5CX", " CHECK: File oneX not Found"},
+  };
+  std::vector<std::string> terms = {"xterm-256color", "linux"};
+  if (std::system("infocmp screen >/dev/null 2>&1") == 0) terms.emplace_back("screen");
+  for (const std::string& term : terms) {
+    for (const char* locale : {"LC_ALL=C", "LC_ALL=C.UTF-8"}) {
+      SCOPED_TRACE("TERM=" + term + ", " + locale);
+      PseudoTerminal terminal(folder_, {}, environment({locale}, term));
+      int prompts = 0;
+      for (const auto& [typed, shown] : lines) {
+        ASSERT_TRUE(terminal.waitFor("VESKAN> ", ++prompts));
+        terminal.typeToEditor(typed + "\r");
+        EXPECT_TRUE(terminal.waitFor(shown));
+      }
+      terminal.type("x\r");
+      EXPECT_EQ(terminal.waitForEnd(), 0);
+      EXPECT_EQ(terminal.errors(), "");
+    }
+  }
+}
+
 #endif  // VESKAN_LINE_EDITING
 
 // With no terminal type, a dumb one or one unknown here, input is read plainly and silently:
