@@ -38,7 +38,8 @@ struct WriteEnd {
 /// Writes bytes to fd up to their end or the first failed write. A write cut short by a
 /// signal goes on. When interruptible and a stop is noted, it never waits: it writes what
 /// fd takes at once and ends with EINTR where it would wait (a full pipe). A worker passes
-/// false, since it never reads the signal note.
+/// false, since it never reads the signal note. Once a stop is noted, a pipe that nobody
+/// reads fails the write with EPIPE instead of raising SIGPIPE (see Signals).
 WriteEnd writeFrom(int fd, std::string_view bytes, bool interruptible);
 /// Throws the failure that ended a write: Interrupted for a noted stop, else DeviceError.
 void throwIfFailed(const WriteEnd& end);
