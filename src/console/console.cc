@@ -9,6 +9,7 @@
 
 #include "editor/edited_input.h"
 #include "platform/byte_source.h"
+#include "platform/descriptor.h"
 #include "platform/failure.h"
 #include "platform/signals.h"
 
@@ -23,11 +24,12 @@ Console::Console(int input_fd, int output_fd, Completer completer)
     : input_fd_(input_fd),
       output_fd_(output_fd),
       completer_(std::move(completer)),
+      input_is_terminal_(::isatty(input_fd) == 1),
       output_is_terminal_(::isatty(output_fd) == 1),
       input_(std::make_unique<platform::DescriptorSource>(input_fd, /*may_wait=*/true)),
       reader_(INPUT_BUFFER_SIZE) {
   // Ctrl-D typed as the first key of a session ends it at once, as it does on an empty line.
-  if (inputIsTerminal()) reader_.giveEmptyInputNoLine();
+  if (input_is_terminal_) reader_.giveEmptyInputNoLine();
   reader_.start(*input_);
   struct stat info {};
   if (::fstat(output_fd, &info) == 0) {
@@ -66,9 +68,7 @@ void Console::writeLine(std::string_view text) {
 
 void Console::editTypedLines() {
   // The editor echoes what is typed; that belongs on a terminal, not in redirected output.
-  if (edited_ != nullptr || !completer_ || ::isatty(input_fd_) != 1 || !output_is_terminal_) {
-    return;
-  }
+  if (edited_ != nullptr || !completer_ || !input_is_terminal_ || !output_is_terminal_) return;
   std::unique_ptr<EditedInput> edited =
       EditedInput::open(input_fd_, output_fd_, held_prompt_, std::move(completer_));
   if (!edited) return;
@@ -104,12 +104,10 @@ void Console::readTyped(Line& line, int capacity) {
   try {
     reader_.read(line, capacity);
   } catch (const lines::NoLineLeft&) {
-    restoreHeldPrompt();
-    throw platform::EndError();
+    endOfInput();
   } catch (const platform::DeviceError&) {
     // Input that cannot be read any more (a closed descriptor, say) has ended.
-    restoreHeldPrompt();
-    throw platform::EndError();
+    endOfInput();
   } catch (const platform::Interrupted&) {
     restoreHeldPrompt();
     if (inputIsTerminal()) endLineAfterStop();
@@ -120,6 +118,20 @@ void Console::readTyped(Line& line, int capacity) {
   }
   restoreHeldPrompt();
   flushBeforeRead();
+}
+
+void Console::endOfInput() {
+  restoreHeldPrompt();
+  if (input_is_terminal_) {
+    // The system sends a hang-up's SIGHUP to the terminal's session leader alone: in a
+    // shell's job the end of input may be all that tells of it.
+    if (platform::hungUp(input_fd_)) platform::raiseHangUp();
+    // An end typed at the terminal ends this read; the terminal goes on giving lines.
+    reader_.start(*input_);
+  }
+  // A stop noted as the input ends (the hang-up's SIGHUP, say) is what ends the program.
+  platform::throwIfInterrupted();
+  throw platform::EndError();
 }
 
 // The stop is what the caller must hear of: a failed write of the line end is dropped.
@@ -155,10 +167,6 @@ void Console::writeOut(std::size_t size) {
     ~DropOnExit() { bytes.erase(0, size); }
   } drop{pending_output_, size};
   platform::writeAll(output_fd_, std::string_view(pending_output_).substr(0, size));
-}
-
-bool Console::inputIsTerminal() const {
-  return ::isatty(input_fd_) == 1;
 }
 
 bool Console::outputIsSameFileAs(const platform::FileIdentity& file) const {

@@ -47,5 +47,7 @@ void throwIfFailed(const WriteEnd& end);
 void writeAll(int fd, std::string_view bytes);
 /// True when a read of fd would wait now: no byte and no end of input is there yet.
 bool readWouldWait(int fd);
+/// True when fd's other side has gone: a terminal hung up, a pipe without a writer.
+bool hungUp(int fd);
 
 }  // namespace veskan::platform

@@ -89,6 +89,10 @@ void Signals::endAsSignalled() {
   ::raise(taken_);
 }
 
+void raiseHangUp() {
+  ::raise(SIGHUP);
+}
+
 void throwIfInterrupted() {
   if (interruptionNoted()) throw Interrupted();
 }

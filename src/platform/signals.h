@@ -56,6 +56,10 @@ class Signals {
   int taken_ = 0;
 };
 
+/// Tells the program that its terminal hung up, as the system tells the terminal's session
+/// leader: by SIGHUP (nothing when it is ignored). A program in a shell's job meets the end
+/// of input first, and hears of SIGHUP from the shell later, or never.
+void raiseHangUp();
 /// Throws Interrupted when a signal has been noted and not taken.
 void throwIfInterrupted();
 /// True when a signal has been noted and not taken. The main thread's alone to ask.
