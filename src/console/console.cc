@@ -66,11 +66,15 @@ void Console::writeLine(std::string_view text) {
   write("\n");
 }
 
-void Console::editTypedLines() {
+std::unique_ptr<EditedInput> Console::openEditor(Completer completer) {
   // The editor echoes what is typed; that belongs on a terminal, not in redirected output.
-  if (edited_ != nullptr || !completer_ || !input_is_terminal_ || !output_is_terminal_) return;
-  std::unique_ptr<EditedInput> edited =
-      EditedInput::open(input_fd_, output_fd_, held_prompt_, std::move(completer_));
+  if (!completer || !input_is_terminal_ || !output_is_terminal_) return nullptr;
+  return EditedInput::open(input_fd_, output_fd_, held_prompt_, std::move(completer));
+}
+
+void Console::editTypedLines() {
+  if (edited_ != nullptr) return;
+  std::unique_ptr<EditedInput> edited = openEditor(std::move(completer_));
   if (!edited) return;
   edited_ = edited.get();
   input_ = std::move(edited);
@@ -78,13 +82,30 @@ void Console::editTypedLines() {
 }
 
 void Console::readAnswer(Line& answer, int capacity) {
-  if (edited_ != nullptr) edited_->useHistory(EditedInput::History::ANSWERS);
-  struct Commands {
-    EditedInput* edited;
-    ~Commands() {
-      if (edited != nullptr) edited->useHistory(EditedInput::History::COMMANDS);
+  // The answer's own editor, when there is none for every line, goes once it is read, and
+  // the terminal is read plainly again.
+  struct Restore {
+    Console& console;
+    std::unique_ptr<lines::ByteSource> plain;
+    ~Restore() {
+      if (console.edited_ != nullptr) {
+        console.edited_->useHistory(EditedInput::History::COMMANDS);
+      }
+      if (plain) {
+        console.edited_ = nullptr;
+        console.input_ = std::move(plain);
+        console.reader_.start(*console.input_);
+      }
     }
-  } commands_again{edited_};
+  } restore{*this, nullptr};
+  if (edited_ == nullptr) {
+    if (std::unique_ptr<EditedInput> own = openEditor(completer_)) {
+      edited_ = own.get();
+      restore.plain = std::exchange(input_, std::move(own));
+      reader_.start(*input_);
+    }
+  }
+  if (edited_ != nullptr) edited_->useHistory(EditedInput::History::ANSWERS);
   readTyped(answer, capacity);
 }
 

@@ -46,7 +46,9 @@ class Console {
   /// is ended before Interrupted goes on, so that what follows starts on a row of its own.
   void readLine(Line& line, int capacity = LINE_CAPACITY);
   /// Reads an answer to a question as readLine does; at the line editor the answers have a
-  /// history of their own, apart from the commands'.
+  /// history of their own, apart from the commands'. Without the editor for every line (a
+  /// one-shot command), an answer typed at a terminal is edited by one of its own, which
+  /// gives the terminal back once the answer is read.
   void readAnswer(Line& answer, int capacity);
   /// Hands the buffered output to the system.
   void flush();
@@ -69,6 +71,9 @@ class Console {
   static constexpr std::size_t OUTPUT_FLUSH_SIZE = std::size_t{64} * 1024;
 
  private:
+  /// The line editor on the console's terminal, completing with completer; null when
+  /// input or output is no terminal, or the editor cannot serve.
+  std::unique_ptr<EditedInput> openEditor(Completer completer);
   void readTyped(Line& line, int capacity);
   [[noreturn]] void endOfInput();
   void restoreHeldPrompt();

@@ -350,6 +350,27 @@ TEST_F(TerminalTest, NewNameAnswersKeepTheirBytes) {
   EXPECT_EQ(read("r\xc3\xa9\xff.inc"), "-- Include file for p.pag\r\na.txt\r\n");
 }
 
+// A one-shot command's new-name dialogue edits the answer as the shell's does, and then
+// gives the terminal back with its modes and with the line typed ahead for the next program.
+TEST_F(TerminalTest, TheOneShotNewNameDialogueEditsTheAnswer) {
+  write("u.pag", "--::::::::::\r\n--nodir/c.txt\r\n--::::::::::\r\none\r\n");
+  PseudoTerminal terminal(
+      folder_,
+      ShellScript(
+          R"(stty noflsh; echo ready; "$0" unpage u.pag; read -r line; echo "after <$line>")"),
+      environment({"LC_ALL=C"}));
+  ASSERT_TRUE(terminal.waitFor("ready"));
+  const termios before = terminal.modes();
+  ASSERT_TRUE(terminal.waitFor(" Enter New File Name: "));
+  // abc, Left, Left, X, Enter; then a line for the program that follows.
+  terminal.typeToEditor("abc\x1b[D\x1b[DX\recho hi\n");
+  EXPECT_TRUE(terminal.waitFor(" Extracting nodir/c.txt -- 1 Lines"));
+  EXPECT_TRUE(terminal.waitFor("after <echo hi>"));
+  EXPECT_EQ(terminal.waitForEnd(), 0);
+  EXPECT_EQ(read("aXbc"), "one\r\n");
+  EXPECT_TRUE(sameModes(terminal.modes(), before));
+}
+
 TEST_F(TerminalTest, CompletionInsertsOnlyWhatVeskanReadsBack) {
   write("more.inc", "");
   write("my docs", "");
@@ -718,20 +739,17 @@ TEST_F(TerminalTest, AHangUpEndsTheProgramThroughSighup) {
     std::vector<std::string> args;
     std::string typed;  // at the prompt
     std::string shown;  // just before the wait
-    bool edited;        // the line editor reads there, at a terminal it can serve
   };
   const std::vector<Wait> waits = {
-      {"the prompt", {}, "", "VESKAN> ", true},
+      {"the prompt", {}, "", "VESKAN> "},
       {"the shell's new-name dialogue",
        {},
        "include p.pag nodir/x.inc\r",
-       " Enter New File Name: ",
-       true},
+       " Enter New File Name: "},
       {"the one-shot new-name dialogue",
        {"include", "p.pag", "nodir/x.inc"},
        "",
-       " Enter New File Name: ",
-       false},
+       " Enter New File Name: "},
   };
   for (const std::string term : {"xterm", "dumb"}) {
     for (const Wait& wait : waits) {
@@ -752,7 +770,7 @@ TEST_F(TerminalTest, AHangUpEndsTheProgramThroughSighup) {
         }
         ASSERT_TRUE(terminal.waitFor(wait.shown));
         if (in_a_job) {
-          if (wait.edited && LINE_EDITING && term != "dumb") terminal.typeToEditor("");
+          if (LINE_EDITING && term != "dumb") terminal.typeToEditor("");
         } else {
           ASSERT_TRUE(waitUntilSleepingIn(terminal.pid(), POLL_CALL));
         }
