@@ -9,6 +9,7 @@
 
 #include "editor/edited_input.h"
 #include "platform/byte_source.h"
+#include "platform/descriptor.h"
 #include "platform/failure.h"
 #include "platform/signals.h"
 
@@ -23,11 +24,12 @@ Console::Console(int input_fd, int output_fd, Completer completer)
     : input_fd_(input_fd),
       output_fd_(output_fd),
       completer_(std::move(completer)),
+      input_is_terminal_(::isatty(input_fd) == 1),
       output_is_terminal_(::isatty(output_fd) == 1),
       input_(std::make_unique<platform::DescriptorSource>(input_fd, /*may_wait=*/true)),
       reader_(INPUT_BUFFER_SIZE) {
   // Ctrl-D typed as the first key of a session ends it at once, as it does on an empty line.
-  if (inputIsTerminal()) reader_.giveEmptyInputNoLine();
+  if (input_is_terminal_) reader_.giveEmptyInputNoLine();
   reader_.start(*input_);
   struct stat info {};
   if (::fstat(output_fd, &info) == 0) {
@@ -64,13 +66,15 @@ void Console::writeLine(std::string_view text) {
   write("\n");
 }
 
-void Console::editTypedLines() {
+std::unique_ptr<EditedInput> Console::openEditor(Completer completer) {
   // The editor echoes what is typed; that belongs on a terminal, not in redirected output.
-  if (edited_ != nullptr || !completer_ || ::isatty(input_fd_) != 1 || !output_is_terminal_) {
-    return;
-  }
-  std::unique_ptr<EditedInput> edited =
-      EditedInput::open(input_fd_, output_fd_, held_prompt_, std::move(completer_));
+  if (!completer || !input_is_terminal_ || !output_is_terminal_) return nullptr;
+  return EditedInput::open(input_fd_, output_fd_, held_prompt_, std::move(completer));
+}
+
+void Console::editTypedLines() {
+  if (edited_ != nullptr) return;
+  std::unique_ptr<EditedInput> edited = openEditor(std::move(completer_));
   if (!edited) return;
   edited_ = edited.get();
   input_ = std::move(edited);
@@ -78,13 +82,30 @@ void Console::editTypedLines() {
 }
 
 void Console::readAnswer(Line& answer, int capacity) {
-  if (edited_ != nullptr) edited_->useHistory(EditedInput::History::ANSWERS);
-  struct Commands {
-    EditedInput* edited;
-    ~Commands() {
-      if (edited != nullptr) edited->useHistory(EditedInput::History::COMMANDS);
+  // The answer's own editor, when there is none for every line, goes once it is read, and
+  // the terminal is read plainly again.
+  struct Restore {
+    Console& console;
+    std::unique_ptr<lines::ByteSource> plain;
+    ~Restore() {
+      if (console.edited_ != nullptr) {
+        console.edited_->useHistory(EditedInput::History::COMMANDS);
+      }
+      if (plain) {
+        console.edited_ = nullptr;
+        console.input_ = std::move(plain);
+        console.reader_.start(*console.input_);
+      }
     }
-  } commands_again{edited_};
+  } restore{*this, nullptr};
+  if (edited_ == nullptr) {
+    if (std::unique_ptr<EditedInput> own = openEditor(completer_)) {
+      edited_ = own.get();
+      restore.plain = std::exchange(input_, std::move(own));
+      reader_.start(*input_);
+    }
+  }
+  if (edited_ != nullptr) edited_->useHistory(EditedInput::History::ANSWERS);
   readTyped(answer, capacity);
 }
 
@@ -104,12 +125,10 @@ void Console::readTyped(Line& line, int capacity) {
   try {
     reader_.read(line, capacity);
   } catch (const lines::NoLineLeft&) {
-    restoreHeldPrompt();
-    throw platform::EndError();
+    endOfInput();
   } catch (const platform::DeviceError&) {
     // Input that cannot be read any more (a closed descriptor, say) has ended.
-    restoreHeldPrompt();
-    throw platform::EndError();
+    endOfInput();
   } catch (const platform::Interrupted&) {
     restoreHeldPrompt();
     if (inputIsTerminal()) endLineAfterStop();
@@ -120,6 +139,20 @@ void Console::readTyped(Line& line, int capacity) {
   }
   restoreHeldPrompt();
   flushBeforeRead();
+}
+
+void Console::endOfInput() {
+  restoreHeldPrompt();
+  if (input_is_terminal_) {
+    // The system sends a hang-up's SIGHUP to the terminal's session leader alone: in a
+    // shell's job the end of input may be all that tells of it.
+    if (platform::hungUp(input_fd_)) platform::raiseHangUp();
+    // An end typed at the terminal ends this read; the terminal goes on giving lines.
+    reader_.start(*input_);
+  }
+  // A stop noted as the input ends (the hang-up's SIGHUP, say) is what ends the program.
+  platform::throwIfInterrupted();
+  throw platform::EndError();
 }
 
 // The stop is what the caller must hear of: a failed write of the line end is dropped.
@@ -160,10 +193,6 @@ void Console::writeOut(std::size_t size) {
     if (output_error_ == 0) output_error_ = failure.error_number;
     throw;
   }
-}
-
-bool Console::inputIsTerminal() const {
-  return ::isatty(input_fd_) == 1;
 }
 
 bool Console::outputIsSameFileAs(const platform::FileIdentity& file) const {

@@ -39,12 +39,16 @@ class Console {
   /// first read.
   void editTypedLines();
   /// Reads one line, at most capacity characters; the rest of a longer line stays pending
-  /// for the next read. Throws EndError once standard input is used up. When a stop ends
-  /// the wait for a line typed at a terminal, the output line is ended before Interrupted
-  /// goes on, so that what follows starts on a row of its own.
+  /// for the next read. Throws EndError once standard input is used up; at a terminal an
+  /// end typed (Ctrl-D) ends this read only, and the next reads the terminal again. An end
+  /// that comes with a stop is the stop: Interrupted, and a hang-up of the terminal is told
+  /// as SIGHUP. When a stop ends the wait for a line typed at a terminal, the output line
+  /// is ended before Interrupted goes on, so that what follows starts on a row of its own.
   void readLine(Line& line, int capacity = LINE_CAPACITY);
   /// Reads an answer to a question as readLine does; at the line editor the answers have a
-  /// history of their own, apart from the commands'.
+  /// history of their own, apart from the commands'. Without the editor for every line (a
+  /// one-shot command), an answer typed at a terminal is edited by one of its own, which
+  /// gives the terminal back once the answer is read.
   void readAnswer(Line& answer, int capacity);
   /// Hands the buffered output to the system.
   void flush();
@@ -56,7 +60,7 @@ class Console {
   /// before a long task; elsewhere the bytes stay buffered.
   void showUnfinishedLine();
   /// True when standard input is a terminal.
-  bool inputIsTerminal() const;
+  bool inputIsTerminal() const { return input_is_terminal_; }
   /// True when standard output is a terminal, where each line is handed over as it ends.
   bool outputIsTerminal() const { return output_is_terminal_; }
   /// True when file is the very file that standard output writes to, so that the order of
@@ -70,7 +74,11 @@ class Console {
   static constexpr std::size_t OUTPUT_FLUSH_SIZE = std::size_t{64} * 1024;
 
  private:
+  /// The line editor on the console's terminal, completing with completer; null when
+  /// input or output is no terminal, or the editor cannot serve.
+  std::unique_ptr<EditedInput> openEditor(Completer completer);
   void readTyped(Line& line, int capacity);
+  [[noreturn]] void endOfInput();
   void restoreHeldPrompt();
   void endLineAfterStop();
   /// Writes the first size bytes of the buffered output and drops them, even on failure.
@@ -79,6 +87,7 @@ class Console {
   int input_fd_;
   int output_fd_;
   Completer completer_;
+  bool input_is_terminal_ = false;  // known from the start: a hung-up terminal is none
   bool output_is_terminal_ = false;
   dev_t output_device_ = 0;
   ino_t output_inode_ = 0;

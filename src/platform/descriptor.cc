@@ -81,4 +81,11 @@ bool readWouldWait(int fd) {
   return ::poll(&wanted, 1, 0) == 0;
 }
 
+bool hungUp(int fd) {
+  struct pollfd wanted {
+    fd, POLLIN, 0
+  };
+  return ::poll(&wanted, 1, 0) == 1 && (wanted.revents & POLLHUP) != 0;
+}
+
 }  // namespace veskan::platform

@@ -38,7 +38,8 @@ struct WriteEnd {
 /// Writes bytes to fd up to their end or the first failed write. A write cut short by a
 /// signal goes on. When interruptible and a stop is noted, it never waits: it writes what
 /// fd takes at once and ends with EINTR where it would wait (a full pipe). A worker passes
-/// false, since it never reads the signal note.
+/// false, since it never reads the signal note. Once a stop is noted, a pipe that nobody
+/// reads fails the write with EPIPE instead of raising SIGPIPE (see Signals).
 WriteEnd writeFrom(int fd, std::string_view bytes, bool interruptible);
 /// Throws the failure that ended a write: Interrupted for a noted stop, else DeviceError.
 void throwIfFailed(const WriteEnd& end);
@@ -46,5 +47,7 @@ void throwIfFailed(const WriteEnd& end);
 void writeAll(int fd, std::string_view bytes);
 /// True when a read of fd would wait now: no byte and no end of input is there yet.
 bool readWouldWait(int fd);
+/// True when fd's other side has gone: a terminal hung up, a pipe without a writer.
+bool hungUp(int fd);
 
 }  // namespace veskan::platform

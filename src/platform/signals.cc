@@ -18,6 +18,14 @@ constexpr std::array<int, Signals::COUNT> STOP_SIGNALS = {SIGINT, SIGTERM, SIGHU
 volatile std::sig_atomic_t noted_signal = 0;
 
 extern "C" void noteSignal(int signal) {
+  // A reader of standard output gone after the stop (killed by the same Ctrl-C, say) turns
+  // the last writes into failures; ignoring SIGPIPE also drops one that is pending.
+  const int saved_errno = errno;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  errno = saved_errno;
   noted_signal = signal;
 }
 
@@ -35,6 +43,7 @@ Signals::Signals() {
   action.sa_handler = noteSignal;
   ::sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked read returns, so it can be ended
+  ::sigaction(SIGPIPE, nullptr, &pipe_before_);
   for (std::size_t i = 0; i < STOP_SIGNALS.size(); ++i) {
     struct sigaction& before = before_[i];
     if (::sigaction(STOP_SIGNALS[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) {
@@ -49,6 +58,16 @@ Signals::~Signals() {
     if (replaced_[i]) ::sigaction(STOP_SIGNALS[i], &before_[i], nullptr);
     replaced_[i] = false;
   }
+  ::sigaction(SIGPIPE, &pipe_before_, nullptr);
+}
+
+void Signals::goOn() {
+  // With the stop signals held, none is noted between the test and the change.
+  const sigset_t set = stopSignalSet();
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &set, &before);
+  if (noted_signal == 0) ::sigaction(SIGPIPE, &pipe_before_, nullptr);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 StopRequest Signals::take() {
@@ -68,6 +87,10 @@ void Signals::endAsSignalled() {
   const sigset_t set = stopSignalSet();
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(taken_);
+}
+
+void raiseHangUp() {
+  ::raise(SIGHUP);
 }
 
 void throwIfInterrupted() {

@@ -1,7 +1,9 @@
 // The requests to stop that reach the program as signals: Ctrl-C (SIGINT), Ctrl-\ (SIGQUIT),
-// SIGTERM and SIGHUP. The handler only notes the signal. Work in progress ends at the next
-// interruption point (a buffer refill, a wait for input, an interrupted write) with Interrupted, a
-// failure like any other, so every file is closed on the way out with what was written.
+// SIGTERM and SIGHUP. The handler notes the signal, and from then on SIGPIPE is ignored, so
+// that the program ends by the stop's own signal whatever its last writes meet. Work in
+// progress ends at the next interruption point (a buffer refill, a wait for input, an
+// interrupted write) with Interrupted, a failure like any other, so every file is closed on
+// the way out with what was written.
 #pragma once
 
 #include <signal.h>
@@ -35,6 +37,9 @@ class Signals {
 
   /// Takes the signal noted since the last take, so that it stops nothing more.
   StopRequest take();
+  /// The program goes on after the stop it took (Ctrl-C in the shell at a terminal): a
+  /// write to a pipe that nobody reads raises SIGPIPE again, as it did before the stop.
+  void goOn();
   /// Ends the program as the last signal taken would have, its handler put back first;
   /// returns when none was taken or the signal does not end the program.
   void endAsSignalled();
@@ -47,9 +52,14 @@ class Signals {
  private:
   std::array<struct sigaction, COUNT> before_{};  // the handlers in place before ours
   std::array<bool, COUNT> replaced_{};
+  struct sigaction pipe_before_ {};  // SIGPIPE's handling, which a stop sets aside
   int taken_ = 0;
 };
 
+/// Tells the program that its terminal hung up, as the system tells the terminal's session
+/// leader: by SIGHUP (nothing when it is ignored). A program in a shell's job meets the end
+/// of input first, and hears of SIGHUP from the shell later, or never.
+void raiseHangUp();
 /// Throws Interrupted when a signal has been noted and not taken.
 void throwIfInterrupted();
 /// True when a signal has been noted and not taken. The main thread's alone to ask.

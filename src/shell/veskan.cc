@@ -53,6 +53,7 @@ ExitStatus Veskan::interactive() {
         (stop == platform::StopRequest::INTERRUPT && !console_.inputIsTerminal())) {
       return ExitStatus::INTERRUPTED;
     }
+    if (stop != platform::StopRequest::NONE) signals_.goOn();
   }
 }
 

@@ -90,7 +90,13 @@ void LiveVeskan::closeInput() {
   input_ = -1;
 }
 
+void LiveVeskan::closeOutput() {
+  if (output_fd_ >= 0) ::close(output_fd_);
+  output_fd_ = -1;
+}
+
 bool LiveVeskan::readMore(int timeout_ms) {
+  if (output_fd_ < 0) return false;
   pollfd ready{output_fd_, POLLIN, 0};
   if (::poll(&ready, 1, timeout_ms) <= 0) return false;
   char buffer[4096];

@@ -27,6 +27,8 @@ class LiveVeskan {
   void send(std::string_view bytes);
   /// Closes its standard input.
   void closeInput();
+  /// Closes the reading end of its standard output, as a reader that goes away does.
+  void closeOutput();
   /// Waits until its output has shown text at least times times in all; fails the test
   /// (and returns false) when that does not happen within half a minute.
   bool waitFor(std::string_view text, int times = 1);

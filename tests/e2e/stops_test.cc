@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <string>
+#include <utility>
 
 #include "live_veskan.h"
 #include "run_veskan.h"
@@ -49,11 +50,8 @@ TEST(StopsTest, EveryWaitEndsAtAStop) {
   }
 }
 
-// Console text that a full pipe will not take: the stop ends the write that waits, and
-// the program ends at once, without waiting to write its report; what came out is a
-// prefix of the listing.
-TEST(StopsTest, AStopEndsAConsoleWriteToAFullPipe) {
-  const test::TempFolder temp{"veskan-stops"};
+// A paged file of empty components whose listing is more than a pipe holds; the listing.
+std::pair<std::string, std::string> manyComponents() {
   std::string paged;
   std::string listing;
   for (int i = 0; i < 40000; ++i) {
@@ -61,6 +59,15 @@ TEST(StopsTest, AStopEndsAConsoleWriteToAFullPipe) {
     paged += "--::::::::::\n--" + name + "\n--::::::::::\n";
     listing += " " + name + " -- 0 Lines\n";
   }
+  return {paged, listing};
+}
+
+// Console text that a full pipe will not take: the stop ends the write that waits, and
+// the program ends at once, without waiting to write its report; what came out is a
+// prefix of the listing.
+TEST(StopsTest, AStopEndsAConsoleWriteToAFullPipe) {
+  const test::TempFolder temp{"veskan-stops"};
+  const auto [paged, listing] = manyComponents();
   writeFile(temp.path() / "many.pag", paged);
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
@@ -71,6 +78,32 @@ TEST(StopsTest, AStopEndsAConsoleWriteToAFullPipe) {
     EXPECT_EQ(veskan.wait(), 128 + signal);
     EXPECT_LT(veskan.output().size(), listing.size());
     EXPECT_EQ(listing.substr(0, veskan.output().size()), veskan.output());
+  }
+}
+
+// The stop comes while veskan is held (SIGSTOP) in a write to a full pipe, and the pipe's
+// reader goes before it runs on: the writes it meets then fail, and it still ends by the
+// stop's signal. With no stop, the reader's going ends it by SIGPIPE, as it ends a writer.
+TEST(StopsTest, AStopOutlivesTheReaderOfTheConsole) {
+  const test::TempFolder temp{"veskan-stops"};
+  writeFile(temp.path() / "many.pag", manyComponents().first);
+  struct Case {
+    int stop;  // 0: none
+    int ended_by;
+  };
+  for (const Case& c :
+       {Case{SIGINT, SIGINT}, Case{SIGQUIT, SIGQUIT}, Case{SIGTERM, SIGTERM}, Case{0, SIGPIPE}}) {
+    SCOPED_TRACE(c.stop);
+    LiveVeskan veskan(temp.path(), {"list", "many.pag"});
+    ASSERT_TRUE(veskan.waitUntilOutputFull());
+    ASSERT_TRUE(waitUntilSleepingIn(veskan.pid(), WRITE_CALL));
+    ::kill(veskan.pid(), SIGSTOP);
+    ASSERT_TRUE(waitUntilStopped(veskan.pid()));
+    if (c.stop != 0) ::kill(veskan.pid(), c.stop);
+    veskan.closeOutput();
+    ::kill(veskan.pid(), SIGCONT);
+    ASSERT_TRUE(veskan.waitForEnd());
+    EXPECT_EQ(veskan.wait(), 128 + c.ended_by);
   }
 }
 

@@ -20,9 +20,11 @@ namespace veskan::testing {
 // an open is the same on every Linux.
 constexpr long OPENAT = VESKAN_HOST_SYS_OPENAT;
 constexpr long PPOLL = VESKAN_HOST_SYS_PPOLL;
+constexpr long WRITE = VESKAN_HOST_SYS_WRITE;
 #else
 constexpr long OPENAT = SYS_openat;
 constexpr long PPOLL = SYS_ppoll;
+constexpr long WRITE = SYS_write;
 #endif
 // openat(folder, name, flags, mode)
 const SystemCall OPEN_FOR_WRITING_CALL{.name = "openat for writing",
@@ -31,6 +33,7 @@ const SystemCall OPEN_FOR_WRITING_CALL{.name = "openat for writing",
                                        .mask = O_ACCMODE,
                                        .bits = O_WRONLY};
 const SystemCall POLL_CALL{.name = "ppoll", .number = PPOLL};
+const SystemCall WRITE_CALL{.name = "write", .number = WRITE};
 
 namespace {
 
@@ -72,6 +75,23 @@ bool waitUntilSleepingIn(pid_t pid, SystemCall call) {
     std::this_thread::sleep_for(LOOK_AGAIN);
   }
   return true;
+}
+
+bool waitUntilStopped(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  for (;;) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    // The state follows the command name, which is in parentheses.
+    const std::size_t name_end = line.rfind(')');
+    if (name_end != std::string::npos && line.compare(name_end, 3, ") T") == 0) return true;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "process " << pid << " was never stopped";
+      return false;
+    }
+    std::this_thread::sleep_for(LOOK_AGAIN);
+  }
 }
 
 bool waitUntilHolding(pid_t pid, const std::filesystem::path& path) {

@@ -28,10 +28,16 @@ struct SystemCall {
 extern const SystemCall OPEN_FOR_WRITING_CALL;
 /// The poll in which veskan waits for a descriptor to be ready, or for a stop.
 extern const SystemCall POLL_CALL;
+/// A write, which to a full pipe sleeps until its reader takes some bytes.
+extern const SystemCall WRITE_CALL;
 
 /// Waits until the process (its main thread) sleeps in the system call (/proc/PID/syscall);
 /// fails the test (and returns false) when that does not happen within half a minute.
 bool waitUntilSleepingIn(pid_t pid, SystemCall call);
+
+/// Waits until the process is stopped (by SIGSTOP, say: /proc/PID/stat); fails the test (and
+/// returns false) when it is not within half a minute.
+bool waitUntilStopped(pid_t pid);
 
 /// Waits until the process has a descriptor open on the file at path (/proc/PID/fd); fails
 /// the test (and returns false) when it does not within half a minute.

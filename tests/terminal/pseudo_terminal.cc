@@ -197,6 +197,12 @@ void PseudoTerminal::signal(int number) {
   ::kill(pid_, number);
 }
 
+void PseudoTerminal::hangUp() {
+  takeShown();
+  ::close(master_);
+  master_ = -1;
+}
+
 bool PseudoTerminal::waitUntilStopped() {
   const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
   const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";

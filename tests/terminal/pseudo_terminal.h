@@ -57,6 +57,8 @@ class PseudoTerminal {
   void resize(int rows, int columns);
   /// Sends a signal to the program.
   void signal(int number);
+  /// Closes the terminal, as closing its window does: the system hangs it up.
+  void hangUp();
   /// Waits until the program is stopped (by SIGSTOP, say); fails the test when it never is.
   bool waitUntilStopped();
   /// Waits for the program to end: its exit status, or 128 + the signal that ended it.

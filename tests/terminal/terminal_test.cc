@@ -36,6 +36,18 @@ namespace fs = std::filesystem;
 
 const std::string HEADER = "--::::::::::\r\n--fifo\r\n--::::::::::\r\n";
 
+#if defined(VESKAN_LINE_EDITING)
+constexpr bool LINE_EDITING = true;
+#else
+constexpr bool LINE_EDITING = false;  // built without libedit: the prompt reads plain lines
+#endif
+
+bool sameModes(const termios& one, const termios& other) {
+  return one.c_iflag == other.c_iflag && one.c_oflag == other.c_oflag &&
+         one.c_cflag == other.c_cflag && one.c_lflag == other.c_lflag &&
+         std::equal(std::begin(one.c_cc), std::end(one.c_cc), std::begin(other.c_cc));
+}
+
 class TerminalTest : public ::testing::Test {
  protected:
   void write(const std::string& name, const std::string& bytes) {
@@ -338,6 +350,27 @@ TEST_F(TerminalTest, NewNameAnswersKeepTheirBytes) {
   EXPECT_EQ(read("r\xc3\xa9\xff.inc"), "-- Include file for p.pag\r\na.txt\r\n");
 }
 
+// A one-shot command's new-name dialogue edits the answer as the shell's does, and then
+// gives the terminal back with its modes and with the line typed ahead for the next program.
+TEST_F(TerminalTest, TheOneShotNewNameDialogueEditsTheAnswer) {
+  write("u.pag", "--::::::::::\r\n--nodir/c.txt\r\n--::::::::::\r\none\r\n");
+  PseudoTerminal terminal(
+      folder_,
+      ShellScript(
+          R"(stty noflsh; echo ready; "$0" unpage u.pag; read -r line; echo "after <$line>")"),
+      environment({"LC_ALL=C"}));
+  ASSERT_TRUE(terminal.waitFor("ready"));
+  const termios before = terminal.modes();
+  ASSERT_TRUE(terminal.waitFor(" Enter New File Name: "));
+  // abc, Left, Left, X, Enter; then a line for the program that follows.
+  terminal.typeToEditor("abc\x1b[D\x1b[DX\recho hi\n");
+  EXPECT_TRUE(terminal.waitFor(" Extracting nodir/c.txt -- 1 Lines"));
+  EXPECT_TRUE(terminal.waitFor("after <echo hi>"));
+  EXPECT_EQ(terminal.waitForEnd(), 0);
+  EXPECT_EQ(read("aXbc"), "one\r\n");
+  EXPECT_TRUE(sameModes(terminal.modes(), before));
+}
+
 TEST_F(TerminalTest, CompletionInsertsOnlyWhatVeskanReadsBack) {
   write("more.inc", "");
   write("my docs", "");
@@ -520,10 +553,35 @@ TEST_F(TerminalTest, CtrlCAtTheNewNameDialogueEndsTheCommand) {
   }
 }
 
-bool sameModes(const termios& one, const termios& other) {
-  return one.c_iflag == other.c_iflag && one.c_oflag == other.c_oflag &&
-         one.c_cflag == other.c_cflag && one.c_lflag == other.c_lflag &&
-         std::equal(std::begin(one.c_cc), std::end(one.c_cc), std::begin(other.c_cc));
+// Ctrl-D at the new-name dialogue ends that question alone: the command fails, and the
+// shell goes on reading the terminal, with the line editor and without.
+TEST_F(TerminalTest, CtrlDAtTheNewNameDialogueEndsTheCommandOnly) {
+  write("p.pag", "--::::::::::\r\n--a.txt\r\n--::::::::::\r\nx\r\n");
+  for (const std::string term : {"xterm", "dumb"}) {
+    SCOPED_TRACE("TERM=" + term);
+    PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}, term));
+    ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+    terminal.type("include p.pag nodir/x.inc\r");
+    ASSERT_TRUE(terminal.waitFor(" Enter New File Name: "));
+    ASSERT_TRUE(waitUntilSleepingIn(terminal.pid(), POLL_CALL));
+    // The editor shows the key; the terminal's own line editing shows nothing.
+    const bool edited = LINE_EDITING && term != "dumb";
+    if (edited) {
+      terminal.typeToEditor("\x04");
+    } else {
+      terminal.type("\x04");
+    }
+    EXPECT_TRUE(terminal.waitFor(" INCLUDE: Unexpected Error"));
+    ASSERT_TRUE(terminal.waitFor("VESKAN> ", 2));
+    terminal.type("l p.pag\r");
+    EXPECT_TRUE(terminal.waitFor(" a.txt -- 1 Lines"));
+    terminal.type("x\r");
+    EXPECT_EQ(terminal.waitForEnd(), 0);
+    const std::string shown = std::string(" Enter New File Name: ") + (edited ? "^D" : "") +
+                              " INCLUDE: Unexpected Error\r\nVESKAN> ";
+    EXPECT_NE(terminal.screen().find(shown), std::string::npos) << terminal.screen();
+    EXPECT_FALSE(exists("x.inc"));
+  }
 }
 
 // Lines typed ahead while veskan runs are read by the program that follows it. A one-shot
@@ -707,6 +765,66 @@ TEST_F(TerminalTest, SignalsEndTheProgramAfterClosingTheFiles) {
   }
 }
 
+// Closing the terminal ends the program through SIGHUP wherever it waits for a line, with
+// the line editor and without: the end of input that the hang-up brings is no exit. So it
+// does in the job of a shell that keeps the signal to itself, where only the end tells.
+TEST_F(TerminalTest, AHangUpEndsTheProgramThroughSighup) {
+  write("p.pag", "--::::::::::\r\n--a.txt\r\n--::::::::::\r\nx\r\n");
+  struct Wait {
+    std::string name;
+    std::vector<std::string> args;
+    std::string typed;  // at the prompt
+    std::string shown;  // just before the wait
+  };
+  const std::vector<Wait> waits = {
+      {"the prompt", {}, "", "VESKAN> "},
+      {"the shell's new-name dialogue",
+       {},
+       "include p.pag nodir/x.inc\r",
+       " Enter New File Name: "},
+      {"the one-shot new-name dialogue",
+       {"include", "p.pag", "nodir/x.inc"},
+       "",
+       " Enter New File Name: "},
+  };
+  for (const std::string term : {"xterm", "dumb"}) {
+    for (const Wait& wait : waits) {
+      for (const bool in_a_job : {false, true}) {
+        SCOPED_TRACE(wait.name + ", TERM=" + term + (in_a_job ? ", in a job" : ""));
+        std::string command = "\"$0\"";
+        for (const std::string& arg : wait.args) command += " " + arg;
+        // Run by exec, veskan leads the terminal's session, and the system sends it SIGHUP;
+        // in a job, the shell leads and hears of it alone.
+        PseudoTerminal terminal(
+            folder_,
+            ShellScript(in_a_job ? "trap true HUP; " + command + "; echo $? > status"
+                                 : "exec " + command),
+            environment({"LC_ALL=C"}, term));
+        if (!wait.typed.empty()) {
+          ASSERT_TRUE(terminal.waitFor("VESKAN> "));
+          terminal.type(wait.typed);
+        }
+        ASSERT_TRUE(terminal.waitFor(wait.shown));
+        if (in_a_job) {
+          if (LINE_EDITING && term != "dumb") terminal.typeToEditor("");
+        } else {
+          ASSERT_TRUE(waitUntilSleepingIn(terminal.pid(), POLL_CALL));
+        }
+        terminal.hangUp();
+        const int status = terminal.waitForEnd();
+        if (in_a_job) {
+          EXPECT_EQ(read("status"), "129\n");
+          fs::remove(folder_ / "status");
+        } else {
+          EXPECT_EQ(status, 128 + SIGHUP);
+          EXPECT_TRUE(terminal.endedBy(SIGHUP));
+        }
+        EXPECT_FALSE(exists("x.inc"));
+      }
+    }
+  }
+}
+
 // A shell that reads its commands from a pipe ends at Ctrl-C: nobody is there to type the
 // next line, so the lines still waiting in the pipe are not run.
 TEST_F(TerminalTest, CtrlCEndsAShellReadFromAPipe) {
@@ -792,11 +910,6 @@ TEST_F(TerminalTest, EveryWaitEndsAtAStop) {
 
 // SIGTERM while the shell waits at the prompt ends it at once, and so does Ctrl-\ typed to
 // the line editor; either way the terminal edits lines again afterwards.
-#if defined(VESKAN_LINE_EDITING)
-constexpr bool LINE_EDITING = true;
-#else
-constexpr bool LINE_EDITING = false;  // built without libedit: the prompt reads plain lines
-#endif
 
 TEST_F(TerminalTest, SignalsEndTheWaitAtThePrompt) {
   for (const std::string term : {"xterm", "dumb"}) {
