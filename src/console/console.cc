@@ -1,8 +1,5 @@
 #include "console/console.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <utility>
@@ -12,6 +9,7 @@
 #include "platform/descriptor.h"
 #include "platform/failure.h"
 #include "platform/signals.h"
+#include "platform/terminal_modes.h"
 
 namespace veskan {
 namespace {
@@ -24,18 +22,14 @@ Console::Console(int input_fd, int output_fd, Completer completer)
     : input_fd_(input_fd),
       output_fd_(output_fd),
       completer_(std::move(completer)),
-      input_is_terminal_(::isatty(input_fd) == 1),
-      output_is_terminal_(::isatty(output_fd) == 1),
+      input_is_terminal_(platform::isTerminal(input_fd)),
+      output_is_terminal_(platform::isTerminal(output_fd)),
+      output_identity_(platform::identityOfDescriptor(output_fd)),
       input_(std::make_unique<platform::DescriptorSource>(input_fd, /*may_wait=*/true)),
       reader_(INPUT_BUFFER_SIZE) {
   // Ctrl-D typed as the first key of a session ends it at once, as it does on an empty line.
   if (input_is_terminal_) reader_.giveEmptyInputNoLine();
   reader_.start(*input_);
-  struct stat info {};
-  if (::fstat(output_fd, &info) == 0) {
-    output_device_ = info.st_dev;
-    output_inode_ = info.st_ino;
-  }
 }
 
 Console::~Console() {
@@ -196,7 +190,8 @@ void Console::writeOut(std::size_t size) {
 }
 
 bool Console::outputIsSameFileAs(const platform::FileIdentity& file) const {
-  return file.device == output_device_ && file.inode == output_inode_;
+  return output_identity_ && file.device == output_identity_->device &&
+         file.inode == output_identity_->inode;
 }
 
 }  // namespace veskan

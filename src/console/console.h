@@ -5,9 +5,8 @@
 // which shows the start of the current output line (the prompt) itself.
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -89,8 +88,7 @@ class Console {
   Completer completer_;
   bool input_is_terminal_ = false;  // known from the start: a hung-up terminal is none
   bool output_is_terminal_ = false;
-  dev_t output_device_ = 0;
-  ino_t output_inode_ = 0;
+  std::optional<platform::FileIdentity> output_identity_;
   std::string held_prompt_;  // the start of the current output line, shown by the line editor
   std::unique_ptr<lines::ByteSource> input_;
   EditedInput* edited_ = nullptr;  // input_ when it is the line editor

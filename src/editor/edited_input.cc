@@ -1,7 +1,6 @@
 #include "editor/edited_input.h"
 
 #include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,9 +10,11 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/descriptor.h"
 #include "platform/failure.h"
 #include "platform/line_editor_library.h"
 #include "platform/signals.h"
+#include "platform/terminal_modes.h"
 #include "platform/terminal_signals.h"
 #include "text/typed_text.h"
 
@@ -72,10 +73,7 @@ struct EditedInput::Editor {
   static int readChar(EditLine* line_editor, wchar_t* c) {
     Editor& editor = of(line_editor);
     // The editor has the terminal in its own modes by the first key of a line.
-    if (!editor.editing_modes) {
-      termios modes{};
-      if (::tcgetattr(editor.input_fd, &modes) == 0) editor.editing_modes = modes;
-    }
+    if (!editor.editing_modes) editor.editing_modes = platform::terminalModes(editor.input_fd);
     while (editor.typed.empty()) {
       if (std::exchange(editor.leaving, false)) {
         errno = EINTR;
@@ -100,7 +98,7 @@ struct EditedInput::Editor {
         }
       }
       char byte = 0;
-      const ssize_t n = ::read(editor.input_fd, &byte, 1);
+      const long n = platform::readOnce(editor.input_fd, &byte, 1);
       if (n < 0) {
         if (errno == EINTR) continue;
         return -1;
@@ -119,7 +117,7 @@ struct EditedInput::Editor {
 
   // Sets the terminal's modes, once the output has gone out; nothing when none are known.
   void putModes(const std::optional<termios>& modes) const {
-    if (modes) ::tcsetattr(input_fd, TCSADRAIN, &*modes);
+    if (modes) platform::setTerminalModes(input_fd, *modes);
   }
 
   // What the terminal said while the editor waited; called with its signals held.
@@ -222,11 +220,11 @@ std::unique_ptr<EditedInput> EditedInput::open(int input_fd, int output_fd, std:
   if (!in || !out) return nullptr;
   auto editor = std::make_unique<Editor>(*edit, input_fd, std::move(in), std::move(out));
   editor->completer = std::move(complete);
-  termios found{};
-  if (::tcgetattr(input_fd, &found) == 0) editor->found_modes = found;
+  editor->found_modes = platform::terminalModes(input_fd);
   // What the editor has to say about the terminal is caught here: a message means that it
   // does not know the terminal type, and plain reading serves instead, silently.
-  editor->errors.reset(::fmemopen(editor->error_bytes.data(), editor->error_bytes.size(), "w"));
+  editor->errors =
+      platform::openMemoryStream(editor->error_bytes.data(), editor->error_bytes.size());
   if (!editor->errors) return nullptr;
   editor->line_editor =
       edit->init("veskan", editor->in.get(), editor->out.get(), editor->errors.get());

@@ -88,4 +88,8 @@ bool hungUp(int fd) {
   return ::poll(&wanted, 1, 0) == 1 && (wanted.revents & POLLHUP) != 0;
 }
 
+long readOnce(int fd, char* buffer, std::size_t size) {
+  return static_cast<long>(::read(fd, buffer, size));
+}
+
 }  // namespace veskan::platform

@@ -49,5 +49,7 @@ void writeAll(int fd, std::string_view bytes);
 bool readWouldWait(int fd);
 /// True when fd's other side has gone: a terminal hung up, a pipe without a writer.
 bool hungUp(int fd);
+/// One read of at most size bytes: the bytes read, 0 at the end of input, -1 with errno.
+long readOnce(int fd, char* buffer, std::size_t size);
 
 }  // namespace veskan::platform

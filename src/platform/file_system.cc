@@ -33,6 +33,12 @@ FileIdentity identityOf(const struct stat& info) {
 
 }  // namespace
 
+std::optional<FileIdentity> identityOfDescriptor(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return identityOf(info);
+}
+
 OpenFile::OpenFile(OpenFile&& other) noexcept
     : file_system_(std::exchange(other.file_system_, nullptr)),
       descriptor_(std::move(other.descriptor_)),

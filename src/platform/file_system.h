@@ -31,6 +31,9 @@ struct FileIdentity {
   bool regular = false;
 };
 
+/// The identity of the file open on fd; none when the system cannot tell it.
+std::optional<FileIdentity> identityOfDescriptor(int fd);
+
 /// A file opened through a FileSystem: its descriptor and its entry in the table of open
 /// files, both released when the object goes away.
 class OpenFile {

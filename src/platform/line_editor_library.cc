@@ -77,4 +77,8 @@ Stream openStream(int fd, const char* mode) {
   return file;
 }
 
+Stream openMemoryStream(char* bytes, std::size_t size) {
+  return {::fmemopen(bytes, size, "w"), &std::fclose};
+}
+
 }  // namespace veskan::platform

@@ -5,6 +5,7 @@
 // locale's characters, and standard streams of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 
@@ -46,5 +47,8 @@ bool terminalTypeKnownToBeUsable();
 using Stream = std::unique_ptr<FILE, decltype(&std::fclose)>;
 /// A stream of its own on a copy of fd; null when none can be had.
 Stream openStream(int fd, const char* mode);
+/// A stream that writes into the size bytes at bytes, and no further; null when none can be
+/// had.
+Stream openMemoryStream(char* bytes, std::size_t size);
 
 }  // namespace veskan::platform
