@@ -356,11 +356,13 @@ TEST_F(TerminalTest, TheOneShotNewNameDialogueEditsTheAnswer) {
   write("u.pag", "--::::::::::\r\n--nodir/c.txt\r\n--::::::::::\r\none\r\n");
   PseudoTerminal terminal(
       folder_,
-      ShellScript(
-          R"(stty noflsh; echo ready; "$0" unpage u.pag; read -r line; echo "after <$line>")"),
+      ShellScript(R"(stty noflsh; echo ready; read -r go; "$0" unpage u.pag; read -r line;)"
+                  R"( echo "after <$line>")"),
       environment({"LC_ALL=C"}));
+  // The modes the shell has, taken before veskan starts, which it waits for.
   ASSERT_TRUE(terminal.waitFor("ready"));
   const termios before = terminal.modes();
+  terminal.type("go\r");
   ASSERT_TRUE(terminal.waitFor(" Enter New File Name: "));
   // abc, Left, Left, X, Enter; then a line for the program that follows.
   terminal.typeToEditor("abc\x1b[D\x1b[DX\recho hi\n");
