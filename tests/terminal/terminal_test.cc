@@ -74,6 +74,15 @@ class TerminalTest : public ::testing::Test {
     return env;
   }
 
+  // Types an include command whose include file cannot be created, at the shell's prompt,
+  // and waits until veskan waits for the new name; false (the test failed) when it never does.
+  bool askedForANewName(PseudoTerminal& terminal) {
+    if (!terminal.waitFor("VESKAN> ")) return false;
+    terminal.type("include p.pag nodir/x.inc\r");
+    return terminal.waitFor(" Enter New File Name: ") &&
+           waitUntilSleepingIn(terminal.pid(), POLL_CALL);
+  }
+
   // A named pipe that the test writes into and holds open, so that a command reading it
   // waits in the middle of its work.
   int openFifo(const std::string& name) {
@@ -537,10 +546,7 @@ TEST_F(TerminalTest, CtrlCAtTheNewNameDialogueEndsTheCommand) {
   for (const std::string term : {"xterm", "dumb"}) {
     SCOPED_TRACE("TERM=" + term);
     PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}, term));
-    ASSERT_TRUE(terminal.waitFor("VESKAN> "));
-    terminal.type("include p.pag nodir/x.inc\r");
-    ASSERT_TRUE(terminal.waitFor(" Enter New File Name: "));
-    ASSERT_TRUE(waitUntilSleepingIn(terminal.pid(), POLL_CALL));
+    ASSERT_TRUE(askedForANewName(terminal));
     terminal.type("half");
     ASSERT_TRUE(terminal.waitFor("half"));
     ASSERT_TRUE(waitUntilSleepingIn(terminal.pid(), POLL_CALL));
@@ -562,10 +568,7 @@ TEST_F(TerminalTest, CtrlDAtTheNewNameDialogueEndsTheCommandOnly) {
   for (const std::string term : {"xterm", "dumb"}) {
     SCOPED_TRACE("TERM=" + term);
     PseudoTerminal terminal(folder_, {}, environment({"LC_ALL=C"}, term));
-    ASSERT_TRUE(terminal.waitFor("VESKAN> "));
-    terminal.type("include p.pag nodir/x.inc\r");
-    ASSERT_TRUE(terminal.waitFor(" Enter New File Name: "));
-    ASSERT_TRUE(waitUntilSleepingIn(terminal.pid(), POLL_CALL));
+    ASSERT_TRUE(askedForANewName(terminal));
     // The editor shows the key; the terminal's own line editing shows nothing.
     const bool edited = LINE_EDITING && term != "dumb";
     if (edited) {
