@@ -82,11 +82,13 @@ void OrderedConsole::detach() {
     flush();
     writer_.reset();
   });
+  giveBackRoom();
   releaseText();
 }
 
 void OrderedConsole::release() noexcept {
   writer_.reset();
+  if (file_ != nullptr) giveBackRoom();
   file_ = nullptr;
   holding_ = false;
   used_ = 0;
@@ -116,6 +118,19 @@ void OrderedConsole::settle() {
   writes_.clear();
   noted_ = handed_;
   releaseText();
+}
+
+void OrderedConsole::writeFileBytes(std::string_view bytes) {
+  if (file_ == nullptr) throw platform::StatusError();
+  handingOver([&] {
+    flush();
+    handToSystem(bytes);
+  });
+}
+
+void OrderedConsole::expectFileBytes(std::uint64_t size) {
+  if (file_ == nullptr || !file_->identity().regular || console_writes_here_) return;
+  room_set_aside_ |= file_system_->setAsideRoom(*file_, handed_ + used_, size);
 }
 
 char* OrderedConsole::reserve(std::size_t size) {
@@ -220,11 +235,21 @@ void OrderedConsole::flush() {
   if (used_ == 0) return;
   const std::size_t used = used_;
   used_ = 0;
+  handToSystem({buffer_.get(), used});
+}
+
+void OrderedConsole::handToSystem(std::string_view bytes) {
   if (console_writes_here_) console_.flush();
-  const platform::WriteEnd end = file_system_->write(*file_, {buffer_.get(), used}, true);
+  const platform::WriteEnd end = file_system_->write(*file_, bytes, true);
   handed_ += end.written;
   failed_at_ = handed_;
   platform::throwIfFailed(end);
+}
+
+void OrderedConsole::giveBackRoom() noexcept {
+  if (!room_set_aside_) return;
+  room_set_aside_ = false;
+  file_system_->giveBackRoomBeyondEnd(*file_);
 }
 
 }  // namespace veskan

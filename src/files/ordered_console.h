@@ -87,6 +87,15 @@ class OrderedConsole final : private lines::LineSink {
   void release() noexcept;
   /// Where the attached file's bytes are written; its failures are DiskFull.
   lines::LineSink& fileBytes() { return *this; }
+  /// Writes bytes to the attached file after those given so far, as fileBytes() would, but
+  /// hands them to the system at once instead of copying them: for bytes made elsewhere in
+  /// large blocks. DiskFull as above.
+  void writeFileBytes(std::string_view bytes);
+  /// About size more bytes are to be written to the attached file: where it is a regular
+  /// file, room for them is set aside now, without changing the file's size, so that their
+  /// writes find it ready. The room not used is given back at detach() or release(). Where
+  /// the file system refuses, nothing changes.
+  void expectFileBytes(std::uint64_t size);
   /// Begins a part under name: from then on the file's bytes are held across console
   /// writes. DiskFull when held bytes had to be handed over and failed.
   void startPart(std::string_view name);
@@ -130,6 +139,11 @@ class OrderedConsole final : private lines::LineSink {
   /// Hands every byte given so far to the system; the buffered ones are dropped even when
   /// that fails.
   void flush();
+  /// Hands bytes to the system on this thread, after the console's text when the console
+  /// writes to this very file.
+  void handToSystem(std::string_view bytes);
+  /// Gives back the room set aside beyond the attached file's end.
+  void giveBackRoom() noexcept;
 
   Console& console_;
   Writing writing_;
@@ -137,6 +151,7 @@ class OrderedConsole final : private lines::LineSink {
   const platform::OpenFile* file_ = nullptr;
   bool console_writes_here_ = false;  // standard output is this very file
   bool beside_ = false;               // this file's buffers may be written by a worker
+  bool room_set_aside_ = false;       // expectFileBytes set room aside beyond the file's end
   std::unique_ptr<char[]> buffer_;    // allocated when first needed, kept for every file
   std::size_t used_ = 0;
   std::uint64_t handed_ = 0;     // bytes handed to the buffer writer or the system

@@ -85,6 +85,11 @@ class LineReader {
   LineReader(LineReader&&) = delete;
   LineReader& operator=(LineReader&&) = delete;
 
+  /// Makes the buffer now rather than at the first read, so that a want of memory shows
+  /// before any work is done: std::bad_alloc.
+  void makeBuffer() {
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
+  }
   /// Starts reading a new input from its first byte.
   void start(ByteSource& source);
   /// Starts reading on from a mark; source gives the input's bytes from from.offset on.

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "files/file_places.h"
 #include "files/input_file.h"
 #include "files/positioned_source.h"
 #include "files/stretch_driver.h"
@@ -31,30 +32,15 @@ constexpr std::size_t HEAD_STEP = tuning::pick<std::size_t>(4096, 7);
 // buffer has room for HEAD_STEP + lines::MARK_LOOK_BACK bytes.
 std::optional<std::uint64_t> walkStartIn(const platform::RegularFile& file, std::uint64_t begin,
                                          std::uint64_t end, char* buffer) {
-  for (std::uint64_t at = begin; at < end;) {
-    const std::uint64_t from =
-        std::max(begin, at - std::min<std::uint64_t>(at, lines::MARK_LOOK_BACK));
-    const std::uint64_t wanted = std::min(end, at + HEAD_STEP) - from;
-    const std::size_t got = file.readAt(buffer, static_cast<std::size_t>(wanted), from);
-    if (const std::optional<std::size_t> start = lines::markAfterLineEnd(
-            std::string_view(buffer, got), static_cast<std::size_t>(at - from))) {
-      if (from + *start < end) return from + *start;
-      return std::nullopt;
-    }
-    if (got < wanted) break;
-    at = from + got;
-  }
-  return std::nullopt;
-}
-
-// A reader's buffer is made at its first read: a read of nothing makes it now, so that a
-// want of memory shows before any work is done.
-void makeBuffer(lines::LineReader& reader) {
-  struct NoBytes final : lines::ByteSource {
-    std::size_t readSome(char* /*buffer*/, std::size_t /*capacity*/) override { return 0; }
-  } none;
-  reader.start(none);
-  (void)reader.endOfFile();
+  const PlaceSearch search{.begin = begin,
+                           .end = end,
+                           .look_from = begin,
+                           .look_back = lines::MARK_LOOK_BACK,
+                           .step = HEAD_STEP};
+  return firstPlaceIn(file, search, buffer,
+                      [](std::string_view bytes, std::size_t from, bool /*starts_file*/) {
+                        return lines::markAfterLineEnd(bytes, from);
+                      });
 }
 
 // A place where the walk before may join a stretch's walk, and the events found before it.
@@ -74,7 +60,7 @@ class StretchJoin {
  public:
   StretchJoin(const platform::RegularFile& file, WalkListener& listener)
       : file_(file), listener_(listener) {
-    makeBuffer(reader_);
+    reader_.makeBuffer();
   }
 
   // Passes on the events from, up to upto, of a leg. A leg that began in a
@@ -134,7 +120,7 @@ class StretchWalks {
   struct Slot {
     Slot() {
       leg.events.reserve(MAX_EVENT_BYTES + std::size_t{2} * LINE_CAPACITY);
-      makeBuffer(reader);
+      reader.makeBuffer();
     }
     static constexpr std::size_t ENTRIES = 3;
     std::array<Entry, ENTRIES> entries;

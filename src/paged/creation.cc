@@ -1,6 +1,7 @@
 #include <exception>
 #include <string>
 
+#include "files/stretch_copy.h"
 #include "general/failures.h"
 #include "paged/paged_file.h"
 #include "platform/signals.h"
@@ -10,6 +11,8 @@ namespace veskan {
 namespace {
 
 constexpr std::string_view TAG = " PAGE:";
+// The smallest component whose copy has room set aside in the paged file before it.
+constexpr std::uint64_t ROOM_SET_ASIDE_FROM = std::uint64_t{1} << 20;
 
 bool isIncludeArgument(const Line& word) {
   return word.length > 0 && word.chars[0] == IncludeFile::REFERENCE_MARK;
@@ -29,9 +32,25 @@ void PagedFile::addComponent(const Line& name) {
   console_.write(name.view());
   console_.showUnfinishedLine();
   counter_.set();
-  counter_.add(input_file_.copyLines({}, current_line_, output_file_.lineSink()).lines);
+  counter_.add(copyComponent());
   counter_.print();
   input_file_.close();
+}
+
+std::int64_t PagedFile::copyComponent() {
+  if (const std::optional<platform::RegularFile> file = input_file_.regularFile()) {
+    // A large component's bytes come out about as many as they went in, a carriage return
+    // for each line more: room for them set aside at once is quicker to fill than blocks
+    // found for each write.
+    if (file->size >= ROOM_SET_ASIDE_FROM) console_.expectFileBytes(file->size + file->size / 32);
+    const Stretches stretches = stretchesForFiles();
+    if (stretches.split(file->size)) {
+      if (const std::optional<std::int64_t> lines = copyInStretches(*file, stretches, console_)) {
+        return *lines;
+      }
+    }
+  }
+  return input_file_.copyLines({}, current_line_, output_file_.lineSink()).lines;
 }
 
 // The paged file's bytes are settled at the start and the end of each include argument, and

@@ -100,6 +100,9 @@ class PagedFile {
   Stretches stretchesForFiles() const { return stretches_ ? *stretches_ : Stretches::usual(); }
   /// Copies one component file into the open paged file with its header.
   void addComponent(const Line& name);
+  /// Copies the open component file's lines into the paged file, a large regular file in
+  /// stretches on several threads; gives their number.
+  std::int64_t copyComponent();
   /// Adds the components that an include argument names, up to the first failure, which
   /// it reports; true when it reported one. component_name keeps the last name read.
   bool addIncludedComponents(const Line& reference, Line& component_name);

@@ -173,4 +173,15 @@ bool FileSystem::isOpen(dev_t device, ino_t inode, bool for_writing_only) const 
   return false;
 }
 
+bool FileSystem::setAsideRoom(const OpenFile& file, std::uint64_t offset, std::uint64_t length) {
+  return ::fallocate(file.fd(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                     static_cast<off_t>(length)) == 0;
+}
+
+void FileSystem::giveBackRoomBeyondEnd(const OpenFile& file) noexcept {
+  // A truncation to the size the file has frees the blocks beyond its end, and no byte.
+  struct stat status {};
+  if (::fstat(file.fd(), &status) == 0) (void)::ftruncate(file.fd(), status.st_size);
+}
+
 }  // namespace veskan::platform

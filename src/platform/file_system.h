@@ -102,6 +102,12 @@ class FileSystem {
   virtual WriteEnd write(const OpenFile& file, std::string_view bytes, bool interruptible) {
     return writeFrom(file.fd(), bytes, interruptible);
   }
+  /// Sets aside room for length bytes from offset on in a regular file it created, keeping
+  /// the file's size, so that writes there find their blocks ready. False, with nothing
+  /// changed, where the file system refuses (it cannot, or has no room).
+  bool setAsideRoom(const OpenFile& file, std::uint64_t offset, std::uint64_t length);
+  /// Gives back the room set aside beyond the file's end; failures change nothing.
+  void giveBackRoomBeyondEnd(const OpenFile& file) noexcept;
   /// Reads a regular file it opened at a place, as platform::readAt does. May run on a
   /// worker beside the main thread.
   virtual std::size_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) {

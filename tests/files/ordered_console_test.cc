@@ -4,6 +4,7 @@
 // ever held at once, with the limit at the edges of the parts and of each held stretch.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <fstream>
@@ -163,6 +164,29 @@ TEST_F(OrderedConsoleTest, AFullDiskShowsWhereAWriteAtEveryUseShowsIt) {
       }
     }
   }
+}
+
+// Room set aside for bytes to come keeps the file's size, so that a run ended at any moment
+// leaves only what it wrote, and what is not used is given back at the close.
+TEST_F(OrderedConsoleTest, RoomSetAsideKeepsTheSizeAndWhatIsNotUsedIsGivenBack) {
+  auto status = [&] {
+    struct stat file {};
+    EXPECT_EQ(::stat(path("f").c_str(), &file), 0);
+    return file;
+  };
+  platform::FileSystem file_system;
+  OrderedConsole ordered(console());
+  OutputFile output(file_system, ordered);
+  output.open(path("f"));
+  output.write("before");
+  ordered.expectFileBytes(std::uint64_t{8} << 20);
+  output.write("after");
+  ordered.settle();
+  EXPECT_EQ(status().st_size, 15);
+  output.close();
+  EXPECT_EQ(read("f"), "before\r\nafter\r\n");
+  // Blocks of 512 bytes, whatever the file system's own block is.
+  EXPECT_LT(status().st_blocks * 512, 1 << 20);
 }
 
 }  // namespace

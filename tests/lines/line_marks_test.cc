@@ -84,5 +84,84 @@ TEST(LineMarksTest, EveryPlaceFoundIsWhereAReaderStandsAtAMark) {
   }
 }
 
+TEST(LineMarksTest, CutsAfterAShortLineBegunByALineFeed) {
+  const std::string line_199(199, 'x');
+  const std::string line_200(200, 'x');
+  struct Case {
+    std::string bytes;
+    std::size_t from;
+    bool starts_input;
+    std::optional<std::size_t> place;
+  };
+  const std::vector<Case> cases = {
+      {"\nab\ncd", 0, false, 4},
+      {"\nab\r\ncd", 0, false, 5},              // a carriage return before the line feed
+      {"ab\ncd\n", 0, true, 3},                 // the input's first line
+      {"ab\ncd\n", 0, false, 6},                // not sure where the first line began
+      {"\nab\r\r\ncd\n", 0, false, 9},          // two carriage returns: a line of a special byte
+      {"\na\x1a\nb\n", 0, false, 6},            // Ctrl-Z within the line
+      {"\na\fb\ncd\n", 0, false, 8},            // a form feed ended a line before it
+      {"\n\n\n", 0, false, std::nullopt},       // empty lines
+      {"\n" + line_199 + "\n", 0, false, 201},  // the longest line
+      {"\n" + line_199 + "\r\n", 0, false, 202},
+      {"\n" + line_200 + "\nab\n", 0, false, 205},  // a line of the capacity is no cut
+      {line_199 + "\n", 0, true, 200},
+      {line_200 + "\n", 0, true, std::nullopt},
+      {"\nab\ncd\n", 3, false, 4},  // from is the line feed itself
+      {"\nab\ncd\n", 4, false, 7},
+      {"\nab", 0, false, std::nullopt},
+      {"", 0, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << testing::PrintToString(c.bytes) << " from " << c.from);
+    EXPECT_EQ(cutAfterShortLine(c.bytes, c.from, c.starts_input), c.place);
+  }
+}
+
+// Reads bytes from mark on, line by line, in pieces of the reader's capacity.
+std::vector<std::string> linesFrom(const std::string& bytes, const LineReader::Mark& mark) {
+  test::StringSource source(bytes, 5);
+  LineReader reader(64, Forms::PLAIN);
+  reader.start(source, mark);
+  std::vector<std::string> lines;
+  Line line;
+  while (!reader.endOfFile()) {
+    reader.read(line);
+    lines.emplace_back(line.view());
+  }
+  return lines;
+}
+
+// Reading the bytes before a cut alone, then the bytes after it from the cut on, gives the
+// lines of the whole.
+TEST(LineMarksTest, ReadingBothSidesOfACutIsReadingTheWhole) {
+  std::mt19937 random(11);
+  static constexpr char ALPHABET[] = {'a', 'b', '\n', '\n', '\r', '\x1a', '\f'};
+  int cuts = 0;
+  for (int i = 0; i < 300; ++i) {
+    std::string bytes;
+    const int length = std::uniform_int_distribution<int>(0, 80)(random);
+    for (int b = 0; b < length; ++b) {
+      bytes += ALPHABET[std::uniform_int_distribution<std::size_t>(0, sizeof ALPHABET - 1)(random)];
+      if (std::uniform_int_distribution<int>(0, 30)(random) == 0) {
+        bytes += std::string(std::uniform_int_distribution<std::size_t>(197, 201)(random), 'c');
+      }
+    }
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    const std::vector<std::string> whole = linesFrom(bytes, {});
+    for (std::size_t from = 0; from <= bytes.size(); ++from) {
+      const std::optional<std::size_t> cut = cutAfterShortLine(bytes, from, true);
+      if (!cut) continue;
+      ++cuts;
+      std::vector<std::string> parts = linesFrom(bytes.substr(0, *cut), {});
+      const std::vector<std::string> after =
+          linesFrom(bytes.substr(*cut), {0, LineReader::Previous::A_LINE_FEED});
+      parts.insert(parts.end(), after.begin(), after.end());
+      EXPECT_EQ(parts, whole) << "cut at " << *cut;
+    }
+  }
+  EXPECT_GT(cuts, 100);
+}
+
 }  // namespace
 }  // namespace veskan::lines

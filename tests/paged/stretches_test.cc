@@ -13,11 +13,13 @@
 #include "files/include_file.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
+#include "files/stretch_copy.h"
 #include "files/stretch_sum.h"
 #include "lines/character_sum.h"
 #include "paged/component_walk.h"
 #include "paged/paged_file.h"
 #include "support/failing_file_system.h"
+#include "support/string_sink.h"
 #include "support/string_source.h"
 
 namespace veskan {
@@ -132,6 +134,9 @@ class StretchesTest : public FileFixture {
     CommandOutcome include;
     std::string check;
     CommandOutcome checked;
+    std::string page_console;  // page of the file as a component
+    std::string paged_file;
+    CommandOutcome paged;
   };
 
   // list, include and check of the file "p.pag", its stretches as given.
@@ -151,6 +156,9 @@ class StretchesTest : public FileFixture {
     result.include = paged.makeIncludeFile(3, args);
     result.console = consoleOutput();
     result.include_file = read("p.inc");
+    result.paged = paged.create(3, wordList({path("p.pag"), path("out.pag")}));
+    result.page_console = consoleOutput().substr(result.console.size());
+    result.paged_file = read("out.pag");
     setInput("");
     InputFile checked_input(checking_file_system);
     PagedFile checking(ordered(), checked_input, output, include, stretches);
@@ -183,6 +191,9 @@ class StretchesTest : public FileFixture {
         ASSERT_EQ(split.include, plain.include);
         ASSERT_EQ(split.check, plain.check);
         ASSERT_EQ(split.checked, plain.checked);
+        ASSERT_EQ(split.page_console, plain.page_console);
+        ASSERT_EQ(split.paged_file, plain.paged_file);
+        ASSERT_EQ(split.paged, plain.paged);
       }
     }
   }
@@ -309,8 +320,20 @@ std::string walkOfString(const std::string& bytes) {
   return log.text();
 }
 
-// A file that grew or shrank after its size was taken is walked to its real end: the
-// stretches cover the size seen, and the rest is read on in order; a short stretch is the end.
+// The lines of bytes as the copy sweep writes them, read in order on one thread.
+std::string copyOfString(const std::string& bytes) {
+  test::StringSource source(bytes);
+  lines::LineReader reader(64, lines::Forms::PLAIN);
+  test::StringSink sink;
+  Line line;
+  reader.start(source);
+  reader.copyLines({}, line, sink);
+  return sink.bytes();
+}
+
+// A file that grew or shrank after its size was taken is walked and copied to its real end:
+// the stretches cover the size seen, and the rest is read on in order; a short stretch is the
+// end.
 TEST_F(StretchesTest, AFileThatChangedSizeIsWalkedToItsRealEnd) {
   std::string bytes;
   for (int c = 0; c < 40; ++c) {
@@ -320,6 +343,7 @@ TEST_F(StretchesTest, AFileThatChangedSizeIsWalkedToItsRealEnd) {
   write("p.pag", bytes);
   const platform::Descriptor fd(::open(path("p.pag").c_str(), O_RDONLY));
   const std::string expected = walkOfString(bytes);
+  const std::string expected_copy = copyOfString(bytes);
   for (const std::uint64_t seen :
        {std::uint64_t{1}, std::uint64_t{100}, std::uint64_t{bytes.size() / 2},
         std::uint64_t{bytes.size()}, std::uint64_t{bytes.size() + 500}}) {
@@ -336,8 +360,30 @@ TEST_F(StretchesTest, AFileThatChangedSizeIsWalkedToItsRealEnd) {
           sumInStretches(platform::RegularFile{fd.get(), seen},
                          Stretches{.smallest_file = 0, .stretch_size = stretch_size, .threads = 3}),
           plain);
+      OutputFile output(file_system_, ordered());
+      output.open(path("copy.out"));
+      EXPECT_TRUE(copyInStretches(
+          platform::RegularFile{fd.get(), seen},
+          Stretches{.smallest_file = 0, .stretch_size = stretch_size, .threads = 3}, ordered()));
+      output.close();
+      EXPECT_EQ(read("copy.out"), expected_copy);
     }
   }
+}
+
+// Lines longer than a stretch, and runs of lines that hold no place to cut (empty lines,
+// lines of the capacity, form feeds), are copied in order by the main thread between the
+// stretches that the workers copy.
+TEST_F(StretchesTest, StretchesWithoutACutAreCopiedInOrder) {
+  std::string bytes = "--::::::::::\r\n--long\r\n--::::::::::\r\n";
+  for (int i = 0; i < 8; ++i) {
+    for (int l = 0; l < 30; ++l) bytes += "short " + std::to_string(l) + "\n";
+    bytes += std::string(static_cast<std::size_t>(70000 + 1000 * i), 'x') + "\r\n";
+    bytes += std::string(500, '\n');
+    for (int l = 0; l < 40; ++l) bytes += std::string(200, 'y') + "\n\f";
+  }
+  bytes += "end";
+  expectSameInStretches(bytes, {97, 4093, 65536, 100000}, {2, 3});
 }
 
 // Whether shown is whole, or the whole's lines up to some line and then tag, which may end
@@ -381,6 +427,13 @@ TEST_F(StretchesTest, AFailedReadOfAStretchIsReportedOrReadAgain) {
         << result.console;
     EXPECT_TRUE(wholeOrReported(result.check, whole.check, " CHECK: Unexpected Error\n"))
         << result.check;
+    if (result.paged == CommandOutcome::DONE) {
+      EXPECT_EQ(result.paged_file, whole.paged_file);
+    } else {
+      EXPECT_TRUE(result.page_console.ends_with(" PAGE: Unexpected Error\n"))
+          << result.page_console;
+      EXPECT_TRUE(whole.paged_file.starts_with(result.paged_file));
+    }
     reported += (result.list == CommandOutcome::FAILED) +
                 (result.include == CommandOutcome::FAILED) +
                 (result.checked == CommandOutcome::FAILED);
