@@ -62,6 +62,7 @@ void OrderedConsole::attach(platform::FileSystem& file_system, const platform::O
   file_ = &file;
   used_ = 0;
   handed_ = 0;
+  part_begun_at_ = 0;
   holding_ = false;
   noted_ = 0;
   writes_.clear();
@@ -110,6 +111,7 @@ void OrderedConsole::startPart(std::string_view name) {
     parts_.clear();
   }
   parts_.emplace_back(name);
+  part_begun_at_ = handed_ + used_;
 }
 
 void OrderedConsole::settle() {
@@ -189,7 +191,11 @@ void OrderedConsole::releaseText() {
 }
 
 void OrderedConsole::passBufferOn() {
-  if (!writer_ && beside_ && platform::usableProcessors() > 1) startWriter();
+  // Only a part that fills a buffer by itself is worth a writer: for small parts it gains
+  // nothing and costs a thread.
+  if (!writer_ && beside_ && part_begun_at_ <= handed_ && platform::usableProcessors() > 1) {
+    startWriter();
+  }
   if (!writer_) {
     flush();
     return;

@@ -154,10 +154,11 @@ class OrderedConsole final : private lines::LineSink {
   bool room_set_aside_ = false;       // expectFileBytes set room aside beyond the file's end
   std::unique_ptr<char[]> buffer_;    // allocated when first needed, kept for every file
   std::size_t used_ = 0;
-  std::uint64_t handed_ = 0;     // bytes handed to the buffer writer or the system
-  std::uint64_t failed_at_ = 0;  // where the last failed hand-over stopped
-  bool holding_ = false;         // bytes and text are held across console writes
-  std::uint64_t noted_ = 0;      // the file's bytes up to the last noted write, or all handed over
+  std::uint64_t handed_ = 0;         // bytes handed to the buffer writer or the system
+  std::uint64_t failed_at_ = 0;      // where the last failed hand-over stopped
+  std::uint64_t part_begun_at_ = 0;  // the file's bytes before the part at hand
+  bool holding_ = false;             // bytes and text are held across console writes
+  std::uint64_t noted_ = 0;  // the file's bytes up to the last noted write, or all handed over
   std::vector<HeldWrite> writes_;
   std::vector<std::string> parts_;  // the parts that noted writes name, the one at hand last
   std::string held_text_;           // the console's text since the first noted write

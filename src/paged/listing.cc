@@ -30,6 +30,9 @@ class IncludeVisitor : public ListingVisitor {
 
   void start() override {
     output_file_.open(include_file_name_);
+    // One part: its lines are held across the listing's console lines and written a few
+    // hundred at a time.
+    output_file_.startPart(include_file_name_.view());
     output_file_.write(join({"-- Include file for ", paged_file_name_.view()}));
   }
   void beginComponent(const Line& name) override {

@@ -23,10 +23,17 @@ namespace fs = std::filesystem;
 
 class EmptiedTest : public ::testing::Test {
  protected:
-  // count component files of a few lines each, named in set.inc.
-  void makeComponents(int count) {
+  // count component files of a few lines each, named in set.inc; with a large one, a file
+  // just above 4 MiB halfway, which page copies in stretches on several threads.
+  void makeComponents(int count, bool with_a_large_one = false) {
     std::string names;
     for (int c = 0; c < count; ++c) {
+      if (with_a_large_one && c == count / 2) {
+        std::string text;
+        while (text.size() < (std::size_t{41} << 20) / 10) text += std::string(150, 'L') + "\n";
+        writeFile(folder_ / "large.txt", text);
+        names += "large.txt\n";
+      }
       const std::string name = "c" + std::to_string(c) + ".txt";
       std::string text;
       for (int line = 0; line < 1 + c % 40; ++line) text += "line " + std::to_string(line) + "\n";
@@ -56,27 +63,36 @@ class EmptiedTest : public ::testing::Test {
     EXPECT_TRUE(complete.starts_with(left)) << left.size() << " bytes left";
   }
 
+  // kills runs of page at moments spread from the start to beyond the end of a whole run.
+  void killAtMomentsOfARun(int kills) {
+    const auto began = std::chrono::steady_clock::now();
+    const std::string complete = completePagedFile();
+    const auto whole_run = std::chrono::steady_clock::now() - began;
+    ASSERT_GT(complete.size(), 10000U);
+    for (int k = 0; k < kills; ++k) {
+      SCOPED_TRACE(k);
+      makeOldPagedFile();
+      LiveVeskan veskan(folder_, {"page", "@set.inc", "out.pag"});
+      std::this_thread::sleep_for(whole_run * k / (kills / 2));
+      ::kill(veskan.pid(), SIGKILL);
+      veskan.wait();
+      expectPrefix(complete);
+    }
+  }
+
   test::TempFolder temp_{"veskan-emptied"};
   fs::path folder_ = temp_.path();
 };
 
 TEST_F(EmptiedTest, AKillAtAnyMomentLeavesAPrefixOfTheNewPagedFile) {
   makeComponents(400);
-  const auto began = std::chrono::steady_clock::now();
-  const std::string complete = completePagedFile();
-  const auto whole_run = std::chrono::steady_clock::now() - began;
-  ASSERT_GT(complete.size(), 10000U);
-  // Kills spread from the start to beyond the end of a whole run.
-  constexpr int KILLS = 40;
-  for (int k = 0; k < KILLS; ++k) {
-    SCOPED_TRACE(k);
-    makeOldPagedFile();
-    LiveVeskan veskan(folder_, {"page", "@set.inc", "out.pag"});
-    std::this_thread::sleep_for(whole_run * k / (KILLS / 2));
-    ::kill(veskan.pid(), SIGKILL);
-    veskan.wait();
-    expectPrefix(complete);
-  }
+  killAtMomentsOfARun(40);
+}
+
+// A large component is copied in stretches, with room set aside for it beyond the file's end.
+TEST_F(EmptiedTest, AKillDuringTheCopyOfALargeComponentLeavesAPrefix) {
+  makeComponents(20, true);
+  killAtMomentsOfARun(16);
 }
 
 TEST_F(EmptiedTest, AReaderThatGoesEarlyLeavesAPrefixOfTheNewPagedFile) {
