@@ -116,7 +116,7 @@ class Results:
 @dataclass
 class Measured:
     """A target row's figures: our runs, the peer's and the floor's (or None) on all processors
-    and on one, today's build on one (or None), and the peak memory on each."""
+    and on one, today's build on each (or None), and the peak memory on each."""
 
     name: str
     row: Row
@@ -126,6 +126,7 @@ class Measured:
     peer_one: Runs | None
     floor: Runs | None
     floor_one: Runs | None
+    today: Runs | None
     today_one: Runs | None
     memory: tuple
 
@@ -183,12 +184,12 @@ def measure(results, base):
         if name == "startup":  # VESKAN, then today's build if it was timed
             peer, peer_one = (every[1], one[1]) if base and len(every) > 1 else (None, None)
             floor = floor_one = None
-            today = peer_one
+            today, today_one = peer, peer_one
         else:
             peer, floor, peer_one, floor_one = every[1], every[2], one[1], one[2]
-            today = one[3] if base and len(one) > 3 else None
+            today, today_one = (every[3], one[3]) if base and len(one) > 3 else (None, None)
         measured.append(
-            Measured(name, row, every[0], one[0], peer, peer_one, floor, floor_one, today,
+            Measured(name, row, every[0], one[0], peer, peer_one, floor, floor_one, today, today_one,
                      (memory.get((name, "all")), memory.get((name, "1")))))
     return measured
 
@@ -294,10 +295,10 @@ class Report:
             f"| row | command | runs | all {self.cores} | 1 |", "|---|---|---:|---:|---:|")
         for m in self.rows:
             lines = [("VESKAN", m.ours, m.ours_one), (m.row.peer, m.peer, m.peer_one),
-                     ("floor", m.floor, m.floor_one), ("today", None, m.today_one)]
+                     ("floor", m.floor, m.floor_one), ("today", m.today, m.today_one)]
             first = True
             for who, every, one in lines:
-                if (every is None and one is None) or (who == "today" and one is m.peer_one):
+                if (every is None and one is None) or (who == "today" and every is m.peer):
                     continue
                 command = short((every or one).command, self.results.work)
                 self.add(
@@ -325,13 +326,6 @@ class Report:
                 two_core.append(
                     f"| {m.row.title} | {ms(m.today_one.median)} | {ms(two)} | {ratio:.2f} "
                     f"| {'yes' if ratio <= 1.0 else 'no'} |")
-        if two_core:
-            self.add("", (
-                "On 2 processors every row should be no slower than today's build on one (from "
-                "the scaling runs below, both under taskset). Two runs of one and the same build "
-                "differ by a few hundredths here: compare the columns of today's build and this "
-                "one on one processor."), "",
-                "| row | today, 1 | 2 | ratio | met |", "|---|---:|---:|---:|---|", *two_core)
         columns = [c for c in (["today"] if self.base else []) + header if any(c in t for t in table)]
         if not table:
             return
@@ -340,6 +334,13 @@ class Report:
             f"the processors and on all {self.cores}; 1 and all are the runs of the targets, "
             "the others are timed in rounds of their own (`today, 1`: today's build on one "
             "processor)."), "")
+        if two_core:
+            self.add((
+                "On 2 processors every row should be no slower than today's build on one (both "
+                "with hyperfine under taskset). Two runs of one and the same build differ by a "
+                "few hundredths here: compare the columns of today's build and this one on one "
+                "processor."), "",
+                "| row | today, 1 | 2 | ratio | met |", "|---|---:|---:|---:|---|", *two_core, "")
         labels = {"today": "today, 1", "all": f"all {self.cores}"}
         self.add("| row | " + " | ".join(labels.get(c, c) for c in columns) + " |",
                  "|---|" + "---:|" * len(columns))

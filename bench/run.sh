@@ -9,7 +9,7 @@
 #
 #   bench/run.sh                     everything, about 10 minutes on 15 cores
 #   BENCH_BASE=REV bench/run.sh      also the release build of git revision REV ("today"):
-#                                    its start-up and its one-core figures to compare with
+#                                    timed in every row beside this build
 #   BENCH_DIR=/path                  where the corpus goes (default: a folder under /tmp)
 #   BENCH_ROUNDS=6 BENCH_RUNS=5      rounds of paired runs, runs per round (30 in all)
 #   BENCH_SCALE_RUNS=5               runs per round in the scaling table
@@ -140,8 +140,8 @@ prepare_args() {  # prepare or nothing
   [[ -z $1 ]] || printf '%s\0%s\0' --prepare "$1"
 }
 
-# Every row on all processors and on the first one, in the same rounds; today's build only
-# on one, where the scaling table sets it beside this one.
+# Every row on all processors and on the first one, in the same rounds, and today's build
+# after this one's.
 lap targets
 for row in "${rows[@]}"; do
   IFS='|' read -r name prepare ours peer low <<<"$row"
