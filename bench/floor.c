@@ -7,6 +7,9 @@
 //                                untimed, as the input of unpage)
 //   veskan_floor unpage IN       the files of a pack back into the current folder
 //   veskan_floor read FILE       reads FILE to its end
+//   veskan_floor include PAGED LIST OUT
+//                                reads PAGED to its end and writes the names in LIST to OUT:
+//                                the names an include file holds, which the floor cannot find
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -153,11 +156,25 @@ static int readAll(const char* path) {
   return 0;
 }
 
+// The paged file read through, then the list of its names written as the include file.
+static int include(const char* paged_path, const char* list_path, const char* out_path) {
+  readAll(paged_path);
+  size_t list_size;
+  char* list = slurp(list_path, &list_size);
+  int out = openOrFail(out_path, O_WRONLY | O_CREAT | O_TRUNC);
+  writeAll(out, list, list_size);
+  if (close(out) != 0) fail(out_path);
+  free(list);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "page") == 0) return page(argv[2], argv[3], 0);
   if (argc == 4 && strcmp(argv[1], "pack") == 0) return page(argv[2], argv[3], 1);
   if (argc == 3 && strcmp(argv[1], "unpage") == 0) return unpage(argv[2]);
   if (argc == 3 && strcmp(argv[1], "read") == 0) return readAll(argv[2]);
-  fputs("usage: veskan_floor page|pack LIST OUT | unpage IN | read FILE\n", stderr);
+  if (argc == 5 && strcmp(argv[1], "include") == 0) return include(argv[2], argv[3], argv[4]);
+  fputs("usage: veskan_floor page|pack LIST OUT | unpage IN | read FILE | include PAGED LIST OUT\n",
+        stderr);
   return 2;
 }

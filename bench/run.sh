@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs VESKAN, its peers and the floor (bench/floor.c: only the system calls any tool must
-# make) side by side on a generated corpus and writes the tables to docs/benchmarks.md: the
-# targets (each VESKAN row against its peer and the floor, and its processor time against its
-# one-core figure), VESKAN under taskset on 1, 2, 4, 8 and all cores, cost against input size,
-# and peak memory. Needs hyperfine, GNU time (/usr/bin/time), taskset, a C compiler (cc) and
-# python3 (for the processor list and the report); uses the release build.
+# make) side by side on a generated corpus and writes the tables to docs/benchmarks.md and a
+# chart of the targets beside them to docs/benchmarks.svg: each VESKAN row against its peer
+# and the floor, on all processors and on one (all three held to the first by taskset), its
+# processor time and peak memory; VESKAN on 2, 4 and 8 processors; cost against input size;
+# peak memory on the largest inputs. Needs hyperfine, GNU time (/usr/bin/time), taskset, a C
+# compiler (cc) and python3 (for the processor list and the report); uses the release build.
 #
 #   bench/run.sh                     everything, about 10 minutes on 15 cores
 #   BENCH_BASE=REV bench/run.sh      also the release build of git revision REV ("today"):
-#                                    its start-up and its one-core figures to compare with
+#                                    timed in every row beside this build
 #   BENCH_DIR=/path                  where the corpus goes (default: a folder under /tmp)
 #   BENCH_ROUNDS=6 BENCH_RUNS=5      rounds of paired runs, runs per round (30 in all)
 #   BENCH_SCALE_RUNS=5               runs per round in the scaling table
@@ -88,32 +89,45 @@ echo big.txt >big.list
 
 # Each set of commands is timed in rounds, one round after the other, every command once
 # per round in turn, so that a change in the load of this shared machine falls on all of
-# them alike; report.py takes the median of all runs.
-bench() {  # name, runs per round, then hyperfine's arguments
-  local name=$1 per_round=$2
-  shift 2
+# them alike; report.py takes the median of all runs. A set is timed on each of the given
+# processor sets in every round: hyperfine itself runs under taskset, so the commands it
+# starts are held to those processors without a taskset of their own to start.
+mapfile -t cpus < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)), sep="\n")')
+pinned() {  # processor set ("all", or a count of the first processors): a taskset prefix
+  local IFS=,
+  [[ $1 == all ]] || echo "taskset -c ${cpus[*]:0:$1}"
+}
+bench() {  # name, runs per round, processor sets (e.g. "all 1"), then hyperfine's arguments
+  local name=$1 per_round=$2 sets=$3 set prefix
+  shift 3
   rm -f "json/$name".*.json
   for round in $(seq "$rounds"); do
-    # hyperfine's warnings about outliers go to a log; its failures show.
-    hyperfine --style none --warmup 1 --runs "$per_round" --export-json "json/$name.$round.json" \
-      "$@" >/dev/null 2>>hyperfine.log || { tail -n 20 hyperfine.log >&2; exit 1; }
+    for set in $sets; do
+      read -ra prefix <<<"$(pinned "$set")"
+      # hyperfine's warnings about outliers go to a log; its failures show.
+      "${prefix[@]}" hyperfine --style none --warmup 1 --runs "$per_round" \
+        --export-json "json/$name.$set.$round.json" "$@" >/dev/null 2>>hyperfine.log || {
+        tail -n 20 hyperfine.log >&2
+        exit 1
+      }
+    done
   done
+}
+lap() {  # the stage that begins: the time the one before took goes to the log
+  printf '%s from %d s\n' "$1" "$((SECONDS - started))" >&2
 }
 
 fresh='rm -rf x && mkdir -p x/flat x/flat500 x/flat1000 x/flat2500'
 
 # The rows of the targets, each VESKAN command with {V} for the program, its peer and the
-# floor. The rows "new" start every run of each of the three without its output file, as a
-# tool that could not write over one would be timed; the others write over the file of the
-# run before, which all three empty first.
+# floor. Every run of a command that writes starts without its output, as a tool that could
+# not write over one would be timed: the prepare command removes them all.
 # name | prepare | veskan | peer | floor
-new_page='rm -f out.pag out.tar out.cat floor.out'
 rows=(
-  "page-many-new|$new_page|{V} page @many.inc out.pag|tar cf out.tar -T many.list|$floor page many.list floor.out"
-  "page-many||{V} page @many.inc out.pag|tar cf out.tar -T many.list|$floor page many.list floor.out"
-  "page-big-new|$new_page|{V} page big.txt out.pag|cat big.txt > out.cat|$floor page big.list floor.out"
-  "page-big||{V} page big.txt out.pag|cat big.txt > out.cat|$floor page big.list floor.out"
+  "page-big|rm -f out.pag out.cat floor.out|{V} page big.txt out.pag|cat big.txt > out.cat|$floor page big.list floor.out"
+  "page-many|rm -f out.pag out.tar floor.out|{V} page @many.inc out.pag|tar cf out.tar -T many.list|$floor page many.list floor.out"
   "unpage-flat|$fresh|cd x && {V} unpage ../flat.pag|cd x && tar xf ../flat.tar|cd x && $floor unpage ../flat.fpk"
+  "include-many|rm -f out.inc out.list floor.out|{V} include many.pag out.inc|tar tf many.tar > out.list|$floor include many.pag many.list floor.out"
   "list-big||{V} list big.pag|wc -l big.pag|$floor read big.pag"
   "list-many||{V} list many.pag|tar tf many.tar|$floor read many.pag"
   "check-big||{V} check big.txt|cksum big.txt|$floor read big.txt"
@@ -126,49 +140,48 @@ prepare_args() {  # prepare or nothing
   [[ -z $1 ]] || printf '%s\0%s\0' --prepare "$1"
 }
 
-echo "targets" >&2
+# Every row on all processors and on the first one, in the same rounds, and today's build
+# after this one's.
+lap targets
 for row in "${rows[@]}"; do
   IFS='|' read -r name prepare ours peer low <<<"$row"
   mapfile -d '' extra < <(prepare_args "$prepare")
-  bench "$name" "$runs" "${extra[@]}" "$(with "$ours" "$veskan")" "$peer" "$low"
+  bench "$name" "$runs" "all 1" "${extra[@]}" "$(with "$ours" "$veskan")" "$peer" "$low" \
+    ${base:+"$(with "$ours" "$base")"}
 done
-if [[ -n $base ]]; then
-  bench startup $((runs * 10)) -N "$veskan exit" "$base exit"
-else
-  bench startup $((runs * 10)) -N "$veskan exit"
-fi
+bench startup $((runs * 10)) "all 1" -N "$veskan exit" ${base:+"$base exit"}
 
-# The same VESKAN rows on the first 1, 2, 4, 8 and all of the processors this script may
-# use, and today's build on one; report.py also sets the processor time on all of them
-# against that on one.
-mapfile -t cpus < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)), sep="\n")')
-on() {  # count: a taskset prefix for the first count processors
-  local IFS=,
-  echo "taskset -c ${cpus[*]:0:$1}"
-}
-echo "scaling" >&2
+# Peak memory of each row's VESKAN command, on all processors and on one.
+for row in "${rows[@]}" "startup||{V} exit||"; do
+  IFS='|' read -r name prepare ours _ _ <<<"$row"
+  for set in all 1; do
+    read -ra prefix <<<"$(pinned "$set")"
+    [[ -z $prepare ]] || sh -c "$prepare"
+    "${prefix[@]}" /usr/bin/time -f '%M' -o peak.kib sh -c "$(with "$ours" "exec $veskan")" >/dev/null 2>&1
+    printf '%s\t%s\t%s\n' "$name" "$set" "$(tail -1 peak.kib)"
+  done
+done >memory-rows.tsv
+
+# The same VESKAN rows on the first 2, 4 and 8 of the processors this script may use; the
+# columns of one and all of them come from the targets.
+lap scaling
 for row in "${rows[@]}" "startup||{V} exit||"; do
   IFS='|' read -r name prepare ours _ _ <<<"$row"
   mapfile -d '' extra < <(prepare_args "$prepare")
   [[ $name != startup ]] || extra=(-N)  # too short to time through a shell
-  commands=()
-  [[ -z $base ]] || commands+=(-n "today 1" "$(with "$ours" "$(on 1) $base")")
-  for n in 1 2 4 8; do
-    [[ $n -lt ${#cpus[@]} ]] || break
-    commands+=(-n "$n" "$(with "$ours" "$(on "$n") $veskan")")
-  done
-  commands+=(-n "all ${#cpus[@]}" "$(with "$ours" "$veskan")")
-  bench "scale-$name" "$scale_runs" "${extra[@]}" "${commands[@]}"
+  sets=""
+  for n in 2 4 8; do [[ $n -ge ${#cpus[@]} ]] || sets+=" $n"; done
+  [[ -z $sets ]] || bench "scale-$name" "$scale_runs" "$sets" "${extra[@]}" "$(with "$ours" "$veskan")"
 done
 
 # Cost against the number of files and against the bytes.
-echo "sizes" >&2
-bench size-page-files "$size_runs" -n 500 "$veskan page @flat500.inc out.pag" -n 1000 "$veskan page @flat1000.inc out.pag" \
+lap sizes
+bench size-page-files "$size_runs" all --prepare "rm -f out.pag" -n 500 "$veskan page @flat500.inc out.pag" -n 1000 "$veskan page @flat1000.inc out.pag" \
   -n 2500 "$veskan page @flat2500.inc out.pag" -n 5000 "$veskan page @flat.inc out.pag"
-bench size-unpage-files "$size_runs" --prepare "$fresh" -n 500 "cd x && $veskan unpage ../flat500.pag" \
+bench size-unpage-files "$size_runs" all --prepare "$fresh" -n 500 "cd x && $veskan unpage ../flat500.pag" \
   -n 1000 "cd x && $veskan unpage ../flat1000.pag" -n 2500 "cd x && $veskan unpage ../flat2500.pag" \
   -n 5000 "cd x && $veskan unpage ../flat.pag"
-bench size-list-files "$size_runs" -n 500 "$veskan list flat500.pag" -n 1000 "$veskan list flat1000.pag" \
+bench size-list-files "$size_runs" all -n 500 "$veskan list flat500.pag" -n 1000 "$veskan list flat1000.pag" \
   -n 2500 "$veskan list flat2500.pag" -n 5000 "$veskan list flat.pag"
 for command in page list check; do
   commands=()
@@ -179,11 +192,13 @@ for command in page list check; do
       check) commands+=(-n "$name" "$veskan check $name.txt") ;;
     esac
   done
-  bench "size-$command-bytes" "$size_runs" "${commands[@]}"
+  mapfile -d '' extra < <([[ $command != page ]] || prepare_args "rm -f out.pag")
+  bench "size-$command-bytes" "$size_runs" all "${extra[@]}" "${commands[@]}"
 done
 
-# Peak memory (maximum resident set size, KiB) of every command on the largest inputs.
-echo "memory" >&2
+# Peak memory (maximum resident set size, KiB) of every command on the largest inputs; that
+# of the rows above is in memory-rows.tsv.
+lap memory
 peak() {  # label, then the command
   local label=$1
   shift
@@ -205,15 +220,13 @@ peak() {  # label, then the command
   rm -rf y && mkdir -p y/flat100k
   peak "unpage, 100000 components" sh -c "cd y && exec $veskan unpage ../flat100k.pag"
   rm -rf y flat100k.pag
-  peak "page, 5000 files" "$veskan" page @many.inc out.pag
-  peak "page, 200 MB" "$veskan" page big.txt out.pag
-  peak "list, 200 MB" "$veskan" list big.pag
-  peak "check, 200 MB" "$veskan" check big.txt
-  peak "exit" "$veskan" exit
   peak "cat, 200 MB (peer)" sh -c "exec cat big.txt > out.cat"
   peak "tar cf, 5000 files (peer)" tar cf out.tar -T many.list
 } >memory.tsv
 
 cut -d' ' -f1 /proc/loadavg >>load.txt
-python3 "$root/bench/report.py" "$work" "${#cpus[@]}" "${base_rev:+$base_rev}" >"$root/docs/benchmarks.md"
-echo "wrote docs/benchmarks.md in $((SECONDS - started)) s" >&2
+lap report
+# The tables, and beside them the chart docs/benchmarks.svg; report.py can be run again on
+# the same folder to write both anew.
+python3 "$root/bench/report.py" "$work" "${#cpus[@]}" --base "$base_rev" --out "$root/docs/benchmarks.md"
+echo "wrote docs/benchmarks.md and docs/benchmarks.svg in $((SECONDS - started)) s" >&2
