@@ -43,9 +43,9 @@ std::int64_t PagedFile::copyComponent() {
     // for each line more: room for them set aside at once is quicker to fill than blocks
     // found for each write.
     if (file->size >= ROOM_SET_ASIDE_FROM) console_.expectFileBytes(file->size + file->size / 32);
-    const Stretches stretches = stretchesForFiles();
-    if (stretches.split(file->size)) {
-      if (const std::optional<std::int64_t> lines = copyInStretches(*file, stretches, console_)) {
+    if (page_stretches_.split(file->size)) {
+      if (const std::optional<std::int64_t> lines =
+              copyInStretches(*file, page_stretches_, console_)) {
         return *lines;
       }
     }
@@ -114,6 +114,7 @@ CommandOutcome PagedFile::create(int word_count, const LineList& words) {
     return CommandOutcome::MISUSE;
   }
   LeftoversClosedOnExit on_exit{*this};
+  page_stretches_ = stretchesForFiles();
   const LineNode* node = words.get();
   for (int i = 0; i < word_count - 2; ++i) node = node->next.get();
   const Line paged_file_name = node->item;

@@ -127,6 +127,7 @@ class PagedFile {
   Counter counter_;
   Line current_line_;
   std::optional<Stretches> stretches_;
+  Stretches page_stretches_;  // how the page command under way splits its components
 };
 
 }  // namespace veskan

@@ -28,7 +28,8 @@ struct stat statOf(const Descriptor& descriptor) {
 }
 
 FileIdentity identityOf(const struct stat& info) {
-  return {info.st_dev, info.st_ino, S_ISREG(info.st_mode)};
+  return {info.st_dev, info.st_ino, S_ISREG(info.st_mode),
+          static_cast<std::uint64_t>(info.st_size)};
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@ struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
   bool regular = false;
+  std::uint64_t size = 0;  ///< the size it had when its identity was taken
 };
 
 /// The identity of the file open on fd; none when the system cannot tell it.
@@ -113,11 +115,11 @@ class FileSystem {
   virtual std::size_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
     return platform::readAt(fd, buffer, size, offset);
   }
-  /// The file open on file when it is a regular file, read through this file system.
+  /// The file open on file when it is a regular file, read through this file system, with
+  /// the size it had when it was opened.
   std::optional<RegularFile> regularFile(const OpenFile& file) {
-    std::optional<RegularFile> regular = platform::regularFile(file.fd());
-    if (regular) regular->file_system = this;
-    return regular;
+    if (!file.identity().regular) return std::nullopt;
+    return RegularFile{file.fd(), file.identity().size, this};
   }
 
  protected:
