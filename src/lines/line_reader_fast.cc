@@ -72,7 +72,7 @@ int LineReader::takeRun(std::string_view stop_first, std::uint64_t pause_at) {
 
 int LineReader::copyRun(std::string_view stop_first, LineSink& sink, std::uint64_t pause_at) {
   if (queued_count_ != 0) return 0;
-  // Each byte taken makes at most two, a line feed a carriage return and itself.
+  // A byte taken makes at most two: a bare line feed gets a carriage return before it.
   const std::size_t bytes = std::min(runBytes(pause_at), CONVERSION_SLICE);
   if (bytes == 0) return 0;
   char* const room = sink.reserve(2 * bytes);
