@@ -63,7 +63,7 @@ std::int16_t addSpan(const kernels::Set& set, std::int16_t sum, std::string_view
 ChecksumShift checksumShift(std::string_view chars, ChecksumShift before, Forms forms) {
   if (!before) return std::nullopt;
 #if defined(VESKAN_VECTOR_KERNELS)
-  if (const kernels::Set* const set = kernels::setFor(forms)) {
+  if (const kernels::Set* const set = kernelsFor(forms)) {
     for (std::size_t at = 0; at < chars.size() && before; at += SPAN) {
       before = joined(before, shiftOfSpan(*set, chars.substr(at, SPAN)));
     }
@@ -77,7 +77,7 @@ ChecksumShift checksumShift(std::string_view chars, ChecksumShift before, Forms 
 
 std::int16_t addToChecksum(std::int16_t sum, std::string_view chars, Forms forms) {
 #if defined(VESKAN_VECTOR_KERNELS)
-  if (const kernels::Set* const set = kernels::setFor(forms)) {
+  if (const kernels::Set* const set = kernelsFor(forms)) {
     for (std::size_t at = 0; at < chars.size(); at += SPAN)
       sum = addSpan(*set, sum, chars.substr(at, SPAN));
     return sum;

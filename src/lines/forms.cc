@@ -34,15 +34,13 @@ Forms availableForms(Forms forms) {
   return setRunsHere(forms) ? forms : Forms::PLAIN;
 }
 
-namespace kernels {
-
-const Set* setFor(Forms forms) {
+const kernels::Set* kernelsFor(Forms forms) {
 #if defined(VESKAN_VECTOR_KERNELS)
   switch (availableForms(forms)) {
     case Forms::AVX2:
-      return &avx2::KERNELS;
+      return &kernels::avx2::KERNELS;
     case Forms::AVX512:
-      return &avx512::KERNELS;
+      return &kernels::avx512::KERNELS;
     default:
       break;
   }
@@ -52,5 +50,4 @@ const Set* setFor(Forms forms) {
   return nullptr;
 }
 
-}  // namespace kernels
 }  // namespace veskan::lines

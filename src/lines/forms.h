@@ -8,6 +8,10 @@
 
 namespace veskan::lines {
 
+namespace kernels {
+struct Set;
+}
+
 enum class Forms : unsigned char {
   PLAIN,   ///< the reference: one byte, one line at a time
   FAST,    ///< the fastest kernel set that the build holds and the processor runs
@@ -35,5 +39,8 @@ bool runsHere(Forms forms);
 
 /// What forms stands for here: FAST the fastest set, a set that cannot run here PLAIN.
 Forms availableForms(Forms forms);
+
+/// The kernels (lines/kernels.h) of what forms stands for here; null for PLAIN.
+const kernels::Set* kernelsFor(Forms forms);
 
 }  // namespace veskan::lines

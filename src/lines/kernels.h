@@ -1,13 +1,11 @@
 // The vector kernels behind the fast forms of the line rules: a set of them for each
-// instruction set family (lines/forms.h), all with the same contracts. Only the fast forms
-// call them, through the set that setFor gives. They exist only in builds that hold them
+// instruction set family, all with the same contracts. Only the fast forms call them,
+// through the set that kernelsFor (lines/forms.h) gives. They exist only in builds that hold them
 // (FAST_FORMS_BUILT): AVX2 and AVX-512 on x86-64 today.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
-
-#include "lines/forms.h"
 
 namespace veskan::lines::kernels {
 
@@ -51,10 +49,6 @@ struct Set {
   /// The sums of chars.
   CodeSums (*sumCodes)(std::string_view chars);
 };
-
-/// The kernels of forms (FAST: of the fastest set) where they can run here; null otherwise,
-/// and for PLAIN.
-const Set* setFor(Forms forms);
 
 // The sets themselves, each in a file of its own compiled for its instruction sets, and the
 // test of whether this processor has every one of them.

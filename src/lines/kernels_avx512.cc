@@ -83,9 +83,11 @@ KERNEL_TARGET __m512i withReturns(__m512i half, std::uint64_t bare) {
                                  half);
 }
 
-// The high 32 bytes of a block as the low ones of a vector.
+// The high 32 bytes of a block as the low ones of a vector. (The zero-masking form, with
+// every lane kept, is the same instruction, and names no undefined vector that GCC 12 would
+// warn about.)
 KERNEL_TARGET __m512i highHalf(__m512i bytes) {
-  return _mm512_castsi256_si512(_mm512_extracti64x4_epi64(bytes, 1));
+  return _mm512_maskz_shuffle_i64x2(0xFF, bytes, bytes, _MM_SHUFFLE(3, 2, 3, 2));
 }
 
 // Writes the 64 bytes of a block to dst with a carriage return before each line feed of
@@ -267,12 +269,13 @@ KERNEL_TARGET CodeSums sumCodes(std::string_view chars) {
   std::size_t i = 0;
   for (; i + 64 <= chars.size(); i += 64) addCodes(load(chars.data() + i), vectors);
   if (i != chars.size()) addCodes(loadFirst(chars.data() + i, chars.size() - i), vectors);
-  const __m512i total = vectors.total;
-  const __m512i highest = vectors.highest;
+  alignas(64) std::uint64_t totals[8];
+  _mm512_store_si512(totals, vectors.total);
   CodeSums sums;
-  sums.total = static_cast<unsigned>(_mm512_reduce_add_epi64(total));
-  sums.all_simple = _mm512_cmpgt_epu8_mask(
-                        highest, _mm512_set1_epi8(static_cast<char>(LARGEST_SIMPLE_CODE))) == 0;
+  for (const std::uint64_t total : totals) sums.total += static_cast<unsigned>(total);
+  sums.all_simple =
+      _mm512_cmpgt_epu8_mask(vectors.highest,
+                             _mm512_set1_epi8(static_cast<char>(LARGEST_SIMPLE_CODE))) == 0;
   return sums;
 }
 

@@ -8,7 +8,7 @@
 namespace veskan::lines {
 
 std::size_t withCarriageReturns(std::string_view lines, char before, char* dst, Forms forms) {
-  if (const kernels::Set* const set = kernels::setFor(forms)) {
+  if (const kernels::Set* const set = kernelsFor(forms)) {
     return set->withCarriageReturns(lines, before, dst);
   }
   char* const start = dst;

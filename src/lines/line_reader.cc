@@ -7,7 +7,7 @@
 namespace veskan::lines {
 
 LineReader::LineReader(std::size_t buffer_size, Forms forms)
-    : buffer_size_(buffer_size), forms_(availableForms(forms)), kernels_(kernels::setFor(forms_)) {}
+    : buffer_size_(buffer_size), forms_(availableForms(forms)), kernels_(kernelsFor(forms_)) {}
 
 void LineReader::start(ByteSource& source) {
   start(source, Mark{});

@@ -37,10 +37,6 @@
 
 namespace veskan::lines {
 
-namespace kernels {
-struct Set;
-}
-
 /// A read when no line is left.
 struct NoLineLeft : std::runtime_error {
   NoLineLeft() : std::runtime_error("no line left") {}

@@ -233,26 +233,47 @@ TEST_P(FormsTest, CarriageReturnLineFeedAcrossTheSlicesOfALongRun) {
   }
 }
 
+// The lines the pieces go into: ordinary ones, or empty lines, whose line ends double in
+// size and so fill the room of a copy run. A run begins only where a line with characters
+// comes next: here the second line, after the first has been read to find the end of the
+// input.
+std::string emptyLines(unsigned /*seed*/, std::size_t size) {
+  return "x\nx\n" + std::string(size, '\n');
+}
+
 // Where the pieces go: count edges every step bytes from the input's first byte, where the
-// copy sweep's first run begins, read through a buffer of buffer bytes in reads of chunks.
+// copy sweep's first run begins, in lines made by lines, read through a buffer of buffer
+// bytes in reads of chunks.
 struct Edges {
   const char* name;
   std::size_t step;
   int count;
+  std::string (*lines)(unsigned seed, std::size_t size);
   std::size_t buffer;
   Chunks chunks;
 };
 const Edges EDGES[] = {
-    {"32-byte blocks (64-byte ones among them)", 32, 8, 4096, {WHOLE}},
-    {"full buffers", 256, 3, 256, {WHOLE}},
-    {"buffers filled in part", 300, 3, 4096, {300}},
-    {"the room of a copy run", CONVERSION_SLICE, 1, std::size_t{1} << 17, {WHOLE}},
+    {"32-byte blocks (64-byte ones among them)", 32, 8, test::ordinaryLines, 4096, {WHOLE}},
+    {"full buffers", 256, 3, test::ordinaryLines, 256, {WHOLE}},
+    {"buffers filled in part", 300, 3, test::ordinaryLines, 4096, {300}},
+    {"the room of a copy run",
+     CONVERSION_SLICE,
+     1,
+     test::ordinaryLines,
+     std::size_t{1} << 17,
+     {WHOLE}},
+    {"the room of a copy run, in empty lines",
+     CONVERSION_SLICE,
+     1,
+     emptyLines,
+     std::size_t{1} << 17,
+     {WHOLE}},
 };
 
 TEST_P(FormsTest, PiecesAtAndAroundTheEdgesOfBlocksBuffersAndRooms) {
   for (const Edges& edges : EDGES) {
     const std::size_t last = edges.step * static_cast<std::size_t>(edges.count);
-    const std::string base = test::ordinaryLines(static_cast<unsigned>(edges.step), last + 300);
+    const std::string base = edges.lines(static_cast<unsigned>(edges.step), last + 300);
     for (std::size_t edge = edges.step; edge <= last; edge += edges.step) {
       for (int shift = -3; shift <= 3; ++shift) {
         const std::size_t at = edge + static_cast<std::size_t>(shift);

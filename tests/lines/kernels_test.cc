@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "lines/edge_pieces.h"
+#include "lines/forms.h"
 #include "lines/kernel_sets.h"
 #include "lines/line_ends.h"
 #include "text/line.h"
@@ -98,8 +99,8 @@ constexpr std::size_t PLACES[] = {0, 1, 31, 32, 33, 63, 64, 65, 127, 128, 129, 1
 // Each piece at each place, the bytes given cut at every length around it and beyond: where
 // the end falls decides which blocks are scanned and whether a further line follows.
 TEST_P(KernelsTest, OnePassTakesAndWritesWhatTheTwoPassesDo) {
-  const kernels::Set& set = *kernels::setFor(GetParam());
-  const kernels::Set* const first_set = kernels::setFor(Forms::AVX2);
+  const kernels::Set& set = *kernelsFor(GetParam());
+  const kernels::Set* const first_set = kernelsFor(Forms::AVX2);
   int lines_taken = 0;
   for (const Text& text : TEXTS) {
     for (const std::string& piece : test::EDGE_PIECES) {
@@ -131,7 +132,7 @@ TEST_P(KernelsTest, OnePassTakesAndWritesWhatTheTwoPassesDo) {
 // A run as long as the room a copy sweep gives, of the lines that double in size, in every
 // length around it.
 TEST_P(KernelsTest, ALongRunOfBareLineFeedsFillsItsRoomExactly) {
-  const kernels::Set& set = *kernels::setFor(GetParam());
+  const kernels::Set& set = *kernelsFor(GetParam());
   for (const std::string& lines :
        {std::string(CONVERSION_SLICE + 3, '\n'), test::ordinaryLines(9, CONVERSION_SLICE + 200)}) {
     for (std::size_t cut = CONVERSION_SLICE - 3; cut <= CONVERSION_SLICE + 3; ++cut) {
