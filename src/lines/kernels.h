@@ -1,7 +1,7 @@
 // The vector kernels behind the fast forms of the line rules: a set of them for each
 // instruction set family, all with the same contracts. Only the fast forms call them,
-// through the set that kernelsFor (lines/forms.h) gives. They exist only in builds that hold them
-// (FAST_FORMS_BUILT): AVX2 and AVX-512 on x86-64 today.
+// through the set that kernelsFor (lines/forms.h) gives. They exist only in builds that
+// hold them (FAST_FORMS_BUILT): AVX2 and AVX-512 on x86-64 today.
 #pragma once
 
 #include <cstddef>
