@@ -44,16 +44,16 @@ ChecksumShift shiftOfEach(std::string_view chars) {
 constexpr std::size_t SPAN = 4096;
 
 // The shift of one span of at most SPAN bytes, all its codes looked at at once.
-ChecksumShift shiftOfSpan(std::string_view chars) {
-  const kernels::CodeSums sums = kernels::sumCodes(chars);
+ChecksumShift shiftOfSpan(const kernels::Set& set, std::string_view chars) {
+  const kernels::CodeSums sums = set.sumCodes(chars);
   if (!sums.all_simple) return std::nullopt;
   return static_cast<std::uint8_t>(sums.total % CHECKSUM_MODULUS);
 }
 
 // One span of at most SPAN bytes, added at once where the shortcut holds.
-std::int16_t addSpan(std::int16_t sum, std::string_view chars) {
+std::int16_t addSpan(const kernels::Set& set, std::int16_t sum, std::string_view chars) {
   const std::optional<std::int16_t> at_once =
-      addAtOnce(sum, [chars] { return shiftOfSpan(chars); });
+      addAtOnce(sum, [&set, chars] { return shiftOfSpan(set, chars); });
   return at_once ? *at_once : addEach(sum, chars);
 }
 #endif
@@ -63,9 +63,9 @@ std::int16_t addSpan(std::int16_t sum, std::string_view chars) {
 ChecksumShift checksumShift(std::string_view chars, ChecksumShift before, Forms forms) {
   if (!before) return std::nullopt;
 #if defined(VESKAN_VECTOR_KERNELS)
-  if (availableForms(forms) == Forms::FAST) {
+  if (const kernels::Set* const set = kernelsFor(forms)) {
     for (std::size_t at = 0; at < chars.size() && before; at += SPAN) {
-      before = joined(before, shiftOfSpan(chars.substr(at, SPAN)));
+      before = joined(before, shiftOfSpan(*set, chars.substr(at, SPAN)));
     }
     return before;
   }
@@ -77,9 +77,9 @@ ChecksumShift checksumShift(std::string_view chars, ChecksumShift before, Forms 
 
 std::int16_t addToChecksum(std::int16_t sum, std::string_view chars, Forms forms) {
 #if defined(VESKAN_VECTOR_KERNELS)
-  if (availableForms(forms) == Forms::FAST) {
+  if (const kernels::Set* const set = kernelsFor(forms)) {
     for (std::size_t at = 0; at < chars.size(); at += SPAN)
-      sum = addSpan(sum, chars.substr(at, SPAN));
+      sum = addSpan(*set, sum, chars.substr(at, SPAN));
     return sum;
   }
 #else

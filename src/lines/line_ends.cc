@@ -8,11 +8,9 @@
 namespace veskan::lines {
 
 std::size_t withCarriageReturns(std::string_view lines, char before, char* dst, Forms forms) {
-#if defined(VESKAN_VECTOR_KERNELS)
-  if (availableForms(forms) == Forms::FAST) return kernels::withCarriageReturns(lines, before, dst);
-#else
-  (void)forms;
-#endif
+  if (const kernels::Set* const set = kernelsFor(forms)) {
+    return set->withCarriageReturns(lines, before, dst);
+  }
   char* const start = dst;
   for (const char c : lines) {
     if (c == LINE_FEED && before != CARRIAGE_RETURN) *dst++ = CARRIAGE_RETURN;

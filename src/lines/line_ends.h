@@ -25,6 +25,8 @@ void writeLine(LineSink& sink, std::string_view chars);
 /// for stays within LineSink::MAX_RESERVE; a CR LF pair may straddle two slices.
 void writeLines(LineSink& sink, std::string_view lines, Forms forms = fastestForms());
 
+/// The most bytes converted at once, by writeLines and by a copy run of the fast forms of
+/// the line reader: the room for twice as many stays within LineSink::MAX_RESERVE.
 inline constexpr std::size_t CONVERSION_SLICE = LineSink::MAX_RESERVE / 2;
 
 }  // namespace veskan::lines

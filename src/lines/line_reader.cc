@@ -1,12 +1,13 @@
 #include "lines/line_reader.h"
 
 #include "lines/character_sum.h"
+#include "lines/kernels.h"
 #include "lines/line_ends.h"
 
 namespace veskan::lines {
 
 LineReader::LineReader(std::size_t buffer_size, Forms forms)
-    : buffer_size_(buffer_size), forms_(availableForms(forms)) {}
+    : buffer_size_(buffer_size), forms_(availableForms(forms)), kernels_(kernelsFor(forms_)) {}
 
 void LineReader::start(ByteSource& source) {
   start(source, Mark{});
@@ -84,7 +85,7 @@ void LineReader::readPieces(Line& line, int capacity) {
   line.length = 0;
   while (line.length < capacity) {
 #if defined(VESKAN_VECTOR_KERNELS)
-    if (forms_ == Forms::FAST && queued_count_ == 0 &&
+    if (kernels_ != nullptr && queued_count_ == 0 &&
         copyPlainRun(line, capacity - line.length) > 0) {
       continue;
     }
@@ -122,7 +123,7 @@ SweepEnd LineReader::copyLines(const Stop& stop, Line& line, LineSink& sink) {
 SweepEnd LineReader::takeLines(const Stop& stop, Line& line, LineSink* sink,
                                std::uint64_t pause_at) {
 #if defined(VESKAN_VECTOR_KERNELS)
-  if (forms_ == Forms::FAST) return takeLinesFast(stop, line, sink, pause_at);
+  if (kernels_ != nullptr) return takeLinesFast(stop, line, sink, pause_at);
 #endif
   SweepEnd end;
   while (!pausesHere(pause_at, end) && !endOfFile() && takeLine(stop, line, sink, end)) {
@@ -144,7 +145,7 @@ bool LineReader::takeLine(const Stop& stop, Line& line, LineSink* sink, SweepEnd
 std::int16_t LineReader::sumCharacters(Line& line) {
 #if defined(VESKAN_VECTOR_KERNELS)
   // Raw bytes serve only where no look ahead has taken any.
-  if (forms_ == Forms::FAST && queued_count_ == 0) return sumCharactersFast();
+  if (kernels_ != nullptr && queued_count_ == 0) return sumCharactersFast();
 #endif
   std::int16_t sum = 0;
   while (!endOfFile()) {

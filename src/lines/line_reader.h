@@ -109,7 +109,7 @@ class LineReader {
   /// characters). Throws NoLineLeft when no line is left.
   void read(Line& line, int capacity = LINE_CAPACITY) {
 #if defined(VESKAN_VECTOR_KERNELS)
-    if (forms_ == Forms::FAST && queued_count_ == 0 && readPlainLine(line, capacity)) return;
+    if (kernels_ != nullptr && queued_count_ == 0 && readPlainLine(line, capacity)) return;
 #endif
     readPieces(line, capacity);
   }
@@ -118,7 +118,7 @@ class LineReader {
   bool endOfFile() {
 #if defined(VESKAN_VECTOR_KERNELS)
     // A line with characters next, or an empty line and then one, is no end.
-    if (forms_ == Forms::FAST && queued_count_ == 0 && position_ != end_) {
+    if (kernels_ != nullptr && queued_count_ == 0 && position_ != end_) {
       if (!isSpecialByte(buffer_[position_])) return false;
       std::size_t at = position_;
       if (buffer_[at] == CARRIAGE_RETURN && at + 1 != end_) ++at;
@@ -134,12 +134,15 @@ class LineReader {
   /// pause_at, it also ends (paused) as soon as it stands at a mark at or beyond that byte
   /// of the input, before looking at anything further.
   SweepEnd countLines(const Stop& stop, Line& line, std::uint64_t pause_at = NO_PAUSE);
-  /// As countLines, and writes each line taken to sink with a CR LF line end.
+  /// As countLines, and writes each line taken to sink with a CR LF line end. The fast forms
+  /// take and write a run of lines in one pass, at most CONVERSION_SLICE bytes of input at a
+  /// time (line_ends.h), so that the room they ask of sink stays within MAX_RESERVE.
   SweepEnd copyLines(const Stop& stop, Line& line, LineSink& sink);
   /// The checksum of the characters of every line up to the end of the input (see
   /// addToChecksum). line is the buffer that the plain form reads into.
   std::int16_t sumCharacters(Line& line);
 
+  /// The forms chosen when the reader was made: PLAIN or a kernel set, never FAST.
   Forms forms() const {
     return forms_;
   }
@@ -178,12 +181,17 @@ class LineReader {
   bool readPlainLine(Line& line, int capacity);
   /// Copies the ordinary bytes at the read position into line, at most room of them.
   int copyPlainRun(Line& line, int room);
+  /// The unread bytes of the buffer that a run may look at: none of the lines it takes may
+  /// end at or beyond byte pause_at of the input.
+  std::size_t runBytes(std::uint64_t pause_at) const;
   /// Takes the whole ordinary lines that come next, as many as the buffer holds at once,
   /// none beginning with a character of stop_first, and each followed by a further line:
-  /// taking them is the same as reading each after a false endOfFile. Their bytes, line
-  /// ends included, valid until the next call; count is set to their number (0: none).
-  /// None of them ends at or beyond byte pause_at of the input.
-  std::string_view takeRun(std::string_view stop_first, int& count, std::uint64_t pause_at);
+  /// taking them is the same as reading each after a false endOfFile. Returns their number
+  /// (0: none).
+  int takeRun(std::string_view stop_first, std::uint64_t pause_at);
+  /// As takeRun, at most CONVERSION_SLICE bytes of them, and writes them to sink with a CR
+  /// LF line end each in the same pass.
+  int copyRun(std::string_view stop_first, LineSink& sink, std::uint64_t pause_at);
   /// The unread bytes as they stand, a buffer at a time; empty at the end of the input.
   /// Reads after it go on as if those bytes had been read line by line. Not after a look
   /// ahead.
@@ -194,6 +202,7 @@ class LineReader {
   std::unique_ptr<char[]> buffer_;
   std::size_t buffer_size_;
   Forms forms_;
+  const kernels::Set* kernels_;  // those of forms_; null for the plain forms
   ByteSource* source_ = nullptr;
   std::uint64_t taken_before_ = 0;  // the input's bytes before the buffer's first
   std::size_t position_ = 0;

@@ -14,7 +14,7 @@ namespace veskan::lines {
 int LineReader::copyPlainRun(Line& line, int room) {
   const char* begin = buffer_.get() + position_;
   const char* limit = begin + std::min(end_ - position_, static_cast<std::size_t>(room));
-  const char* p = kernels::copyPlain(begin, limit, line.chars.data() + line.length);
+  const char* p = kernels_->copyPlain(begin, limit, line.chars.data() + line.length);
   const auto copied = static_cast<int>(p - begin);
   if (copied > 0) {
     line.length = static_cast<std::int16_t>(line.length + copied);
@@ -28,7 +28,7 @@ bool LineReader::readPlainLine(Line& line, int capacity) {
   const char* begin = buffer_.get() + position_;
   const char* end = buffer_.get() + end_;
   const char* limit = begin + std::min(end - begin, static_cast<std::ptrdiff_t>(capacity));
-  const char* stop = kernels::copyPlain(begin, limit, line.chars.data());
+  const char* stop = kernels_->copyPlain(begin, limit, line.chars.data());
   if (stop == limit) {
     // A full piece of plain characters leaves its line open, as readPieces would; anything
     // shorter has its end beyond the buffer.
@@ -48,25 +48,42 @@ bool LineReader::readPlainLine(Line& line, int capacity) {
   return true;
 }
 
-std::string_view LineReader::takeRun(std::string_view stop_first, int& count,
-                                     std::uint64_t pause_at) {
-  count = 0;
-  if (queued_count_ != 0) return {};
-  const char* const begin = buffer_.get() + position_;
-  // The kernel takes only lines that end before the end it is given, and any first part of
-  // the input serves as well as the whole buffer.
-  std::size_t room = end_ - position_;
+std::size_t LineReader::runBytes(std::uint64_t pause_at) const {
+  // The kernels take only lines that end before the end they are given, and any first part
+  // of the input serves as well as the whole buffer.
+  const std::size_t bytes = end_ - position_;
+  if (pause_at == NO_PAUSE) return bytes;
   const std::uint64_t here = taken_before_ + position_;
-  if (pause_at != NO_PAUSE)
-    room = static_cast<std::size_t>(
-        std::min<std::uint64_t>(room, pause_at > here ? pause_at - here : 0));
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(bytes, pause_at > here ? pause_at - here : 0));
+}
+
+int LineReader::takeRun(std::string_view stop_first, std::uint64_t pause_at) {
+  if (queued_count_ != 0) return 0;
+  const char* const begin = buffer_.get() + position_;
+  int count = 0;
   const char* const taken =
-      kernels::takeLines(begin, begin + room, stop_first, LINE_CAPACITY, count);
-  if (count == 0) return {};
-  const std::string_view run(begin, static_cast<std::size_t>(taken - begin));
-  position_ += run.size();
+      kernels_->takeLines(begin, begin + runBytes(pause_at), stop_first, LINE_CAPACITY, count);
+  if (count == 0) return 0;
+  position_ += static_cast<std::size_t>(taken - begin);
   previous_ = Previous::A_LINE_FEED;
-  return run;
+  return count;
+}
+
+int LineReader::copyRun(std::string_view stop_first, LineSink& sink, std::uint64_t pause_at) {
+  if (queued_count_ != 0) return 0;
+  // A byte taken makes at most two: a bare line feed gets a carriage return before it.
+  const std::size_t bytes = std::min(runBytes(pause_at), CONVERSION_SLICE);
+  if (bytes == 0) return 0;
+  char* const room = sink.reserve(2 * bytes);
+  const char* const begin = buffer_.get() + position_;
+  const kernels::TakenLines taken =
+      kernels_->takeAndWriteLines(begin, begin + bytes, stop_first, LINE_CAPACITY, room);
+  sink.commit(taken.written);
+  if (taken.count == 0) return 0;
+  position_ += static_cast<std::size_t>(taken.end - begin);
+  previous_ = Previous::A_LINE_FEED;
+  return taken.count;
 }
 
 std::string_view LineReader::readRaw() {
@@ -88,11 +105,10 @@ SweepEnd LineReader::takeLinesFast(const Stop& stop, Line& line, LineSink* sink,
                                    std::uint64_t pause_at) {
   SweepEnd end;
   while (!pausesHere(pause_at, end) && !endOfFile()) {
-    int count = 0;
-    const std::string_view run = takeRun(stop.firsts, count, pause_at);
+    const int count =
+        sink != nullptr ? copyRun(stop.firsts, *sink, pause_at) : takeRun(stop.firsts, pause_at);
     if (count > 0) {
       end.lines += count;
-      if (sink != nullptr) writeLines(*sink, run, Forms::FAST);
       continue;
     }
     if (!takeLine(stop, line, sink, end)) break;
@@ -105,7 +121,7 @@ SweepEnd LineReader::takeLinesFast(const Stop& stop, Line& line, LineSink* sink,
 std::int16_t LineReader::sumCharactersFast() {
   std::int16_t sum = 0;
   for (auto bytes = readRaw(); !bytes.empty(); bytes = readRaw()) {
-    sum = addToChecksum(sum, bytes, Forms::FAST);
+    sum = addToChecksum(sum, bytes, forms_);
   }
   return sum;
 }

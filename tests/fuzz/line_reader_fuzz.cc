@@ -1,6 +1,6 @@
 // The line reader on arbitrary bytes: every line fits its capacity and holds no byte that
 // the line rules remove, how the bytes arrive in chunks changes nothing, and the fast form
-// of every operation gives what the plain form gives.
+// of every operation, in every kernel set that runs here, gives what the plain form gives.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -91,7 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int capacity = 1 + data[0] % veskan::LINE_CAPACITY;
   const std::size_t chunk = 1 + data[1] % 37;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
-  for (const Forms forms : {Forms::PLAIN, Forms::FAST}) {
+  // PLAIN and every kernel set that runs here.
+  std::vector<Forms> every_form{Forms::PLAIN};
+  for (const Forms set : veskan::lines::KERNEL_SETS) {
+    if (veskan::lines::runsHere(set)) every_form.push_back(set);
+  }
+  for (const Forms forms : every_form) {
     const auto whole = readAll(bytes, 4096, bytes.size() + 1, capacity, true, forms);
     if (readAll(bytes, 7, chunk, capacity, true, forms) != whole) std::abort();
     // Plain reads see the same lines, and at most one empty line more at the end.
@@ -100,18 +105,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::equal(whole.begin(), whole.end(), reads.begin())) std::abort();
     if (reads.size() > whole.size() && !reads.back().empty()) std::abort();
   }
-  // The fast form of every operation against the plain one.
+  // The fast forms of every operation, each kernel set's, against the plain one.
   const std::size_t buffer = data[0] % 2 == 0 ? 4096 : 1 + data[0] % 97;
-  if (readAll(bytes, buffer, chunk, capacity, true, Forms::FAST) !=
-      readAll(bytes, buffer, chunk, capacity, true, Forms::PLAIN)) {
-    std::abort();
-  }
-  for (const bool copy : {false, true}) {
-    if (sweeps(bytes, buffer, chunk, copy, Forms::FAST) !=
-        sweeps(bytes, buffer, chunk, copy, Forms::PLAIN)) {
+  for (const Forms fast : every_form) {
+    if (fast == Forms::PLAIN) continue;
+    if (readAll(bytes, buffer, chunk, capacity, true, fast) !=
+        readAll(bytes, buffer, chunk, capacity, true, Forms::PLAIN)) {
       std::abort();
     }
+    for (const bool copy : {false, true}) {
+      if (sweeps(bytes, buffer, chunk, copy, fast) !=
+          sweeps(bytes, buffer, chunk, copy, Forms::PLAIN)) {
+        std::abort();
+      }
+    }
+    if (sum(bytes, chunk, fast) != sum(bytes, chunk, Forms::PLAIN)) std::abort();
   }
-  if (sum(bytes, chunk, Forms::FAST) != sum(bytes, chunk, Forms::PLAIN)) std::abort();
   return 0;
 }

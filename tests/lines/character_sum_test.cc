@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "general/failures.h"
+#include "lines/kernel_sets.h"
 
 namespace veskan::lines {
 namespace {
 
-constexpr Forms BOTH_FORMS[] = {Forms::PLAIN, Forms::FAST};
+// The plain form and every kernel set that runs here.
+const std::vector<Forms> EVERY_FORM = test::formsHere();
 
 // The checksum taken one character at a time, as the check command defines it.
 int reference(int sum, const std::string& chars) {
@@ -43,7 +45,7 @@ TEST(ChecksumSumTest, MatchesTheCharacterByCharacterSumForEveryLength) {
           return static_cast<unsigned char>(c) <= 128;
         });
         const std::size_t half = chars.size() / 2;
-        for (const Forms forms : BOTH_FORMS) {
+        for (const Forms forms : EVERY_FORM) {
           // At once only below the modulus and with simple codes, and then as added one by one.
           const std::optional<std::int16_t> at_once = addAtOnce(
               static_cast<std::int16_t>(start), [&] { return checksumShift(chars, 0, forms); });

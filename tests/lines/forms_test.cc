@@ -1,6 +1,7 @@
-// The fast form of every reader operation against the plain one, on generated inputs read
-// through many buffer sizes and chunkings, with the special bytes placed at and around the
-// edges of buffers, of the kernels' blocks and of the line-end conversion's slices.
+// The fast forms of every reader operation, each kernel set on its own, against the plain
+// one, on generated inputs read through many buffer sizes and chunkings, with the special
+// bytes placed at and around the edges of buffers, of the kernels' blocks and of the rooms
+// of the copy runs.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "general/failures.h"
+#include "lines/edge_pieces.h"
+#include "lines/kernel_sets.h"
 #include "lines/line_ends.h"
 #include "lines/line_reader.h"
 #include "support/string_sink.h"
@@ -90,16 +93,12 @@ class Transcript {
   Line line_;
 };
 
-bool fastFormsHere() {
-  return fastestForms() == Forms::FAST;
-}
-
-// Every operation, fast against plain; the failures name the input's place.
-void expectFormsAgree(const std::string& bytes, std::size_t buffer, const Chunks& chunks,
-                      const std::string& where) {
+// Every operation, the kernel set fast against plain; the failures name the input's place.
+void expectFormsAgree(Forms fast_forms, const std::string& bytes, std::size_t buffer,
+                      const Chunks& chunks, const std::string& where) {
   auto both = [&](auto operation) {
     Transcript plain(bytes, buffer, chunks, Forms::PLAIN);
-    Transcript fast(bytes, buffer, chunks, Forms::FAST);
+    Transcript fast(bytes, buffer, chunks, fast_forms);
     return std::pair{operation(plain), operation(fast)};
   };
   const auto context = [&] {
@@ -149,38 +148,36 @@ std::string mixedText(unsigned seed, std::size_t size) {
 const std::vector<std::size_t> BUFFERS = {3, 64, 70, 128, 333, 4096, std::size_t{1} << 17};
 const std::vector<Chunks> CHUNKINGS = {{WHOLE}, {97}, {1, 64, 7, 200, 33}};
 
-TEST(FormsTest, FastFormsGiveWhatPlainFormsGiveOnMixedText) {
-  if (!fastFormsHere()) GTEST_SKIP() << "no fast forms in this build or on this processor";
+// Each test runs once for each kernel set, as the fast forms.
+class FormsTest : public test::KernelSetTest {
+ protected:
+  void expectAgree(const std::string& bytes, std::size_t buffer, const Chunks& chunks,
+                   const std::string& where) {
+    expectFormsAgree(GetParam(), bytes, buffer, chunks, where);
+  }
+};
+INSTANTIATE_TEST_SUITE_P(KernelSets, FormsTest, testing::ValuesIn(KERNEL_SETS),
+                         test::formsParamName);
+
+TEST_P(FormsTest, FastFormsGiveWhatPlainFormsGiveOnMixedText) {
   for (unsigned seed = 1; seed <= 30; ++seed) {
     const std::string bytes = mixedText(seed, 300 + seed * 200);
     for (const std::size_t buffer : BUFFERS) {
       for (const Chunks& chunks : CHUNKINGS) {
-        expectFormsAgree(bytes, buffer, chunks, "seed " + std::to_string(seed));
+        expectAgree(bytes, buffer, chunks, "seed " + std::to_string(seed));
       }
     }
   }
-}
-
-// Ordinary lines, LF and CR LF ended, of lengths that move line starts across blocks.
-std::string ordinaryLines(unsigned seed, std::size_t size) {
-  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
-  std::string text;
-  while (text.size() < size) {
-    text += std::string(next() % 90, static_cast<char>('a' + next() % 26));
-    text += next() % 2 == 0 ? "\r\n" : "\n";
-  }
-  return text;
 }
 
 // The sequences that the line rules treat specially, the endings among them.
 const char* const SPECIALS[] = {"\r\n",   "\r",   "\n",       "\f",     "\x1a",   "\n\n",
                                 "\r\r\n", "\n\f", "\n\n\x1a", "\n\n\f", "\n\n\r", "\n:"};
 
-TEST(FormsTest, SpecialBytesAtAndAroundBufferAndBlockEdges) {
-  if (!fastFormsHere()) GTEST_SKIP() << "no fast forms in this build or on this processor";
+TEST_P(FormsTest, SpecialBytesAtAndAroundBufferAndBlockEdges) {
   for (const std::size_t buffer :
        {std::size_t{64}, std::size_t{96}, std::size_t{128}, std::size_t{4096}}) {
-    const std::string base = ordinaryLines(static_cast<unsigned>(buffer), 3 * buffer + 200);
+    const std::string base = test::ordinaryLines(static_cast<unsigned>(buffer), 3 * buffer + 200);
     for (std::size_t edge = buffer; edge <= 3 * buffer; edge += buffer) {
       for (int shift = -3; shift <= 3; ++shift) {
         const std::size_t at = edge + static_cast<std::size_t>(shift);
@@ -191,9 +188,9 @@ TEST(FormsTest, SpecialBytesAtAndAroundBufferAndBlockEdges) {
           const std::string ending = base.substr(0, at) + special;
           for (const std::string& bytes : {inside, ending}) {
             for (const Chunks& chunks : {Chunks{WHOLE}, Chunks{buffer / 2 + 1}}) {
-              expectFormsAgree(bytes, buffer, chunks,
-                               "special " + testing::PrintToString(std::string(special)) + " at " +
-                                   std::to_string(at));
+              expectAgree(bytes, buffer, chunks,
+                          "special " + testing::PrintToString(std::string(special)) + " at " +
+                              std::to_string(at));
             }
           }
         }
@@ -206,8 +203,7 @@ TEST(FormsTest, SpecialBytesAtAndAroundBufferAndBlockEdges) {
 // feeds; a fast form that looked past a carriage return ending the bytes read would take
 // one of them for the line feed of a CR LF. With the buffer full, the byte past it is
 // outside the buffer, which a sanitizer sees.
-TEST(FormsTest, ACarriageReturnEndingTheBytesReadIsNotReadPast) {
-  if (!fastFormsHere()) GTEST_SKIP() << "no fast forms in this build or on this processor";
+TEST_P(FormsTest, ACarriageReturnEndingTheBytesReadIsNotReadPast) {
   for (std::size_t cut = 3; cut < 16; ++cut) {
     // After a first read of 16 line feeds, each read takes a line and then the start of one
     // that the carriage return at its end does not end.
@@ -215,15 +211,14 @@ TEST(FormsTest, ACarriageReturnEndingTheBytesReadIsNotReadPast) {
     std::string bytes(16, '\n');
     for (int i = 0; i < 8; ++i) bytes += chunk;
     bytes += "\n";
-    expectFormsAgree(bytes, 16, {16, cut}, "cut " + std::to_string(cut));
-    expectFormsAgree(bytes.substr(16), cut, {WHOLE}, "full buffer of " + std::to_string(cut));
+    expectAgree(bytes, 16, {16, cut}, "cut " + std::to_string(cut));
+    expectAgree(bytes.substr(16), cut, {WHOLE}, "full buffer of " + std::to_string(cut));
   }
 }
 
 // One run of ordinary lines far longer than a conversion slice, with a CR LF pair placed
 // across each slice edge of the run.
-TEST(FormsTest, CarriageReturnLineFeedAcrossTheSlicesOfALongRun) {
-  if (!fastFormsHere()) GTEST_SKIP() << "no fast forms in this build or on this processor";
+TEST_P(FormsTest, CarriageReturnLineFeedAcrossTheSlicesOfALongRun) {
   const std::string first = "first\n";  // read on its own; the run begins after it
   for (int shift = -2; shift <= 2; ++shift) {
     std::string bytes = first;
@@ -234,17 +229,73 @@ TEST(FormsTest, CarriageReturnLineFeedAcrossTheSlicesOfALongRun) {
       bytes += std::string(line_feed_at - 1 - bytes.size(), 'q') + "\r\n";
     }
     bytes += std::string(50, 'z') + "\nlast\n";
-    expectFormsAgree(bytes, std::size_t{1} << 17, {WHOLE}, "shift " + std::to_string(shift));
+    expectAgree(bytes, std::size_t{1} << 17, {WHOLE}, "shift " + std::to_string(shift));
   }
 }
 
-TEST(FormsTest, SumsAndOverflowsAgree) {
-  if (!fastFormsHere()) GTEST_SKIP() << "no fast forms in this build or on this processor";
+// The lines the pieces go into: ordinary ones, or empty lines, whose line ends double in
+// size and so fill the room of a copy run. A run begins only where a line with characters
+// comes next: here the second line, after the first has been read to find the end of the
+// input.
+std::string emptyLines(unsigned /*seed*/, std::size_t size) {
+  return "x\nx\n" + std::string(size, '\n');
+}
+
+// Where the pieces go: count edges every step bytes from the input's first byte, where the
+// copy sweep's first run begins, in lines made by lines, read through a buffer of buffer
+// bytes in reads of chunks.
+struct Edges {
+  const char* name;
+  std::size_t step;
+  int count;
+  std::string (*lines)(unsigned seed, std::size_t size);
+  std::size_t buffer;
+  Chunks chunks;
+};
+const Edges EDGES[] = {
+    {"32-byte blocks (64-byte ones among them)", 32, 8, test::ordinaryLines, 4096, {WHOLE}},
+    {"full buffers", 256, 3, test::ordinaryLines, 256, {WHOLE}},
+    {"buffers filled in part", 300, 3, test::ordinaryLines, 4096, {300}},
+    {"the room of a copy run",
+     CONVERSION_SLICE,
+     1,
+     test::ordinaryLines,
+     std::size_t{1} << 17,
+     {WHOLE}},
+    {"the room of a copy run, in empty lines",
+     CONVERSION_SLICE,
+     1,
+     emptyLines,
+     std::size_t{1} << 17,
+     {WHOLE}},
+};
+
+TEST_P(FormsTest, PiecesAtAndAroundTheEdgesOfBlocksBuffersAndRooms) {
+  for (const Edges& edges : EDGES) {
+    const std::size_t last = edges.step * static_cast<std::size_t>(edges.count);
+    const std::string base = edges.lines(static_cast<unsigned>(edges.step), last + 300);
+    for (std::size_t edge = edges.step; edge <= last; edge += edges.step) {
+      for (int shift = -3; shift <= 3; ++shift) {
+        const std::size_t at = edge + static_cast<std::size_t>(shift);
+        for (const std::string& piece : test::EDGE_PIECES) {
+          std::string bytes = base;
+          bytes.insert(at, piece);
+          expectAgree(bytes, edges.buffer, edges.chunks,
+                      testing::PrintToString(piece.substr(0, 8)) + " (" +
+                          std::to_string(piece.size()) + " bytes) at " + std::to_string(at) +
+                          " by " + edges.name);
+        }
+      }
+    }
+  }
+}
+
+TEST_P(FormsTest, SumsAndOverflowsAgree) {
   for (const std::size_t length : {std::size_t{257}, std::size_t{258}, std::size_t{5000}}) {
     for (const char c : {'\xff', '\x80', '\x81', '~'}) {
       const std::string bytes = std::string(length / 2, c) + "\r\n\f" + std::string(length / 2, c);
       for (const std::size_t buffer : {std::size_t{64}, std::size_t{4096}}) {
-        expectFormsAgree(bytes, buffer, {WHOLE}, "code " + std::to_string(c & 0xff));
+        expectAgree(bytes, buffer, {WHOLE}, "code " + std::to_string(c & 0xff));
       }
     }
   }
@@ -283,16 +334,16 @@ std::string pausedJobs(const std::string& bytes, std::size_t buffer, Forms forms
 }
 
 // A sweep paused at a mark, and read on from the mark by a new reader, takes the same lines
-// and stops at the same line as the sweep that ran through, in both forms.
-TEST(FormsTest, ReadingOnFromAMarkIsReadingOn) {
+// and stops at the same line as the sweep that ran through, in every form.
+TEST(SweepFormsTest, ReadingOnFromAMarkIsReadingOn) {
   for (unsigned seed = 1; seed <= 6; ++seed) {
     const std::string bytes = mixedText(seed, 3000);
     const std::string through = pausedJobs(bytes, 4096, Forms::PLAIN, LineReader::NO_PAUSE / 2);
-    for (const Forms forms : {Forms::PLAIN, Forms::FAST}) {
+    for (const Forms forms : test::formsHere()) {
       for (const std::size_t buffer : {std::size_t{64}, std::size_t{4096}}) {
         for (const std::uint64_t step : {1U, 7U, 150U, 1000U}) {
-          SCOPED_TRACE(::testing::Message()
-                       << "seed " << seed << ", buffer " << buffer << ", pause every " << step);
+          SCOPED_TRACE(::testing::Message() << test::formsName(forms) << ", seed " << seed
+                                            << ", buffer " << buffer << ", pause every " << step);
           EXPECT_EQ(pausedJobs(bytes, buffer, forms, step), through);
         }
       }
@@ -301,9 +352,9 @@ TEST(FormsTest, ReadingOnFromAMarkIsReadingOn) {
 }
 
 // The plain form itself, on one paged-file-like input, against the expected counts.
-TEST(FormsTest, JobsCountAndStopAsTheLoopOfReadsWould) {
+TEST(SweepFormsTest, JobsCountAndStopAsTheLoopOfReadsWould) {
   const std::string bytes = "pre\n::::\n--name\n--::\na\r\n-b\n\nc\n::::\nx\n";
-  for (const Forms forms : {Forms::PLAIN, Forms::FAST}) {
+  for (const Forms forms : test::formsHere()) {
     Transcript transcript(bytes, 4096, {WHOLE}, forms);
     EXPECT_EQ(transcript.sweeps(false),
               "read[pre] 0 stop[::::]"

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "lines/kernel_sets.h"
 #include "support/string_sink.h"
 
 namespace veskan::lines {
 namespace {
 
-constexpr Forms BOTH_FORMS[] = {Forms::PLAIN, Forms::FAST};
+// The plain form and every kernel set that runs here.
+const std::vector<Forms> EVERY_FORM = test::formsHere();
 
 // A carriage return before every line feed that has none, one byte at a time.
 std::string reference(const std::string& lines, char before) {
@@ -36,13 +38,13 @@ TEST(LineEndsTest, EveryLineFeedGetsItsCarriageReturnOnce) {
                                    : std::string(1, alphabet[pick % 2 == 0 ? 0 : 1 + pick % 4]);
       }
       for (const char before : {'\0', '\r', 'x'}) {
-        for (const Forms forms : BOTH_FORMS) {
+        for (const Forms forms : EVERY_FORM) {
           // Exactly the room that the function asks for, so that a sanitizer sees any overrun.
           std::vector<char> room(2 * lines.size());
           const std::size_t written = withCarriageReturns(lines, before, room.data(), forms);
           EXPECT_EQ(std::string(room.data(), written), reference(lines, before))
               << "length " << length << " before " << static_cast<int>(before) << " forms "
-              << static_cast<int>(forms);
+              << test::formsName(forms);
         }
       }
     }
@@ -51,7 +53,7 @@ TEST(LineEndsTest, EveryLineFeedGetsItsCarriageReturnOnce) {
 
 TEST(LineEndsTest, BareLineFeedsOnlyDoubleTheSizeWithinTheRoomAskedFor) {
   for (std::size_t length = 0; length <= 300; ++length) {
-    for (const Forms forms : BOTH_FORMS) {
+    for (const Forms forms : EVERY_FORM) {
       const std::string lines(length, '\n');
       std::vector<char> room(2 * lines.size());
       const std::size_t written = withCarriageReturns(lines, '\0', room.data(), forms);
@@ -72,11 +74,11 @@ TEST(LineEndsTest, CarriageReturnLineFeedAcrossASliceEdge) {
       lines[line_feed_at - 1] = '\r';
       lines[line_feed_at] = '\n';
       lines.back() = '\n';
-      for (const Forms forms : BOTH_FORMS) {
+      for (const Forms forms : EVERY_FORM) {
         test::StringSink sink;
         writeLines(sink, lines, forms);
         EXPECT_EQ(sink.bytes(), reference(lines, '\0'))
-            << "line feed at " << line_feed_at << " forms " << static_cast<int>(forms);
+            << "line feed at " << line_feed_at << " forms " << test::formsName(forms);
       }
     }
   }

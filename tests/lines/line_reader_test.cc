@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lines/kernel_sets.h"
 #include "support/string_source.h"
 
 namespace veskan::lines {
@@ -16,7 +17,8 @@ using test::StringSource;
 using test::WHOLE;
 using Lines = std::vector<std::string>;
 
-constexpr Forms BOTH_FORMS[] = {Forms::PLAIN, Forms::FAST};
+// The plain form and every kernel set that runs here.
+const std::vector<Forms> EVERY_FORM = test::formsHere();
 
 // The lines a caller sees that reads while endOfFile() is false.
 Lines loopLines(const std::string& bytes, std::size_t buffer_size,
@@ -102,13 +104,13 @@ const Case CASES[] = {
 };
 
 TEST(LineReaderTest, LineRules) {
-  for (const Forms forms : BOTH_FORMS) {
+  for (const Forms forms : EVERY_FORM) {
     for (const Case& c : CASES) {
       for (const std::size_t buffer : {std::size_t{3}, std::size_t{7}, std::size_t{4096}}) {
         for (const std::size_t chunk : {std::size_t{1}, std::size_t{5}, WHOLE}) {
           EXPECT_EQ(loopLines(c.bytes, buffer, {chunk}, forms), c.loop)
               << c.name << " buffer " << buffer << " chunk " << chunk << " forms "
-              << static_cast<int>(forms);
+              << test::formsName(forms);
         }
       }
       EXPECT_EQ(allReads(c.bytes, forms), c.reads) << c.name;
@@ -117,7 +119,7 @@ TEST(LineReaderTest, LineRules) {
 }
 
 TEST(LineReaderTest, EndOfFileConsumesNothingAndReadPastEndThrows) {
-  for (const Forms forms : BOTH_FORMS) {
+  for (const Forms forms : EVERY_FORM) {
     StringSource source("abc\n\n");
     LineReader reader(16, forms);
     reader.start(source);
@@ -137,7 +139,7 @@ TEST(LineReaderTest, EndOfFileConsumesNothingAndReadPastEndThrows) {
 }
 
 TEST(LineReaderTest, SmallerCapacityLeavesTheRestPending) {
-  for (const Forms forms : BOTH_FORMS) {
+  for (const Forms forms : EVERY_FORM) {
     const std::string bytes = std::string(80, 'n') + "\n" + std::string(85, 'm') + "\nnext\n";
     StringSource source(bytes);
     LineReader reader(4096, forms);
@@ -157,7 +159,7 @@ TEST(LineReaderTest, SmallerCapacityLeavesTheRestPending) {
 }
 
 TEST(LineReaderTest, StartingAgainReadsTheNewInputFromItsFirstByte) {
-  for (const Forms forms : BOTH_FORMS) {
+  for (const Forms forms : EVERY_FORM) {
     LineReader reader(8, forms);
     StringSource first("one\ntwo\nthree\n");
     reader.start(first);
