@@ -22,9 +22,13 @@ void LineReader::start(ByteSource& source, const Mark& from) {
   queued_count_ = 0;
 }
 
+void LineReader::makeBuffer() {
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
+}
+
 bool LineReader::refill() {
   if (source_done_) return false;
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
+  makeBuffer();
   // Nothing changes when the read fails: the bytes already taken are never taken again.
   const std::size_t filled = source_->readSome(buffer_.get(), buffer_size_);
   taken_before_ += end_;
