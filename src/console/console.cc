@@ -45,7 +45,8 @@ Console::~Console() {
 void Console::write(std::string_view text) {
   // The buffer is filled up to its size and handed over, as often as the text takes.
   while (!text.empty()) {
-    const std::size_t room = OUTPUT_FLUSH_SIZE - std::min(pending_output_.size(), OUTPUT_FLUSH_SIZE);
+    const std::size_t room =
+        OUTPUT_FLUSH_SIZE - std::min(pending_output_.size(), OUTPUT_FLUSH_SIZE);
     const std::string_view part = text.substr(0, room);
     text.remove_prefix(part.size());
     pending_output_ += part;

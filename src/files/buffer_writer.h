@@ -58,9 +58,9 @@ class BufferWriter {
 
   platform::FileSystem& file_system_;
   const platform::OpenFile& file_;
-  Handed held_[IN_FLIGHT];                   // each buffer handed over
-  std::optional<std::uint64_t> failed_at_;   // set by the failing job, read after it is taken
-  Jobs jobs_{1, IN_FLIGHT};                  // last: joined before the buffers go
+  Handed held_[IN_FLIGHT];                  // each buffer handed over
+  std::optional<std::uint64_t> failed_at_;  // set by the failing job, read after it is taken
+  Jobs jobs_{1, IN_FLIGHT};                 // last: joined before the buffers go
 };
 
 }  // namespace veskan

@@ -45,9 +45,7 @@ StackMapping::StackMapping(std::size_t size) : guard_(pageSize()), size_(size) {
 }
 
 StackMapping::StackMapping(StackMapping&& other) noexcept
-    : mapping_(std::exchange(other.mapping_, nullptr)),
-      guard_(other.guard_),
-      size_(other.size_) {}
+    : mapping_(std::exchange(other.mapping_, nullptr)), guard_(other.guard_), size_(other.size_) {}
 
 StackMapping& StackMapping::operator=(StackMapping&& other) noexcept {
   if (this != &other) {

@@ -1,13 +1,14 @@
 #include "run_veskan.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -18,9 +19,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// In blocks, which an unoptimised test build reads many times faster than byte by byte.
 std::string readAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes;
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    bytes.append(block, static_cast<std::size_t>(in.gcount()));
+  }
+  return bytes;
+}
+
+// Starts a process that opens the named pipe for writing, which waits for a reader, writes
+// bytes to it and ends; the caller ends it once the run is over, read or not.
+pid_t feed(const fs::path& fifo, const std::string& bytes) {
+  if (::mkfifo(fifo.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    std::size_t written = 0;
+    while (fd >= 0 && written < bytes.size()) {
+      const ssize_t now = ::write(fd, bytes.data() + written, bytes.size() - written);
+      if (now <= 0) break;
+      written += static_cast<std::size_t>(now);
+    }
+    ::_exit(0);
+  }
+  if (pid < 0) throw std::runtime_error("fork failed");
+  return pid;
 }
 
 fs::path makeFolder() {
@@ -75,6 +101,8 @@ Outcome run(const Scenario& scenario) {
   for (const auto& [name, bytes] : scenario.beside) writeFile(folder / "beside" / name, bytes);
   writeFile(folder / "stdin", scenario.input);
   prepare(scenario.confinement, folder, work);
+  std::vector<pid_t> feeders;
+  for (const auto& [name, bytes] : scenario.fifos) feeders.push_back(feed(work / name, bytes));
 
   const test::StringVector argv(program(scenario.confinement), scenario.args);
 
@@ -107,6 +135,10 @@ Outcome run(const Scenario& scenario) {
   }
   int wait_status = 0;
   ::waitpid(pid, &wait_status, 0);
+  for (const pid_t feeder : feeders) {
+    ::kill(feeder, SIGKILL);
+    ::waitpid(feeder, nullptr, 0);
+  }
   const int status =
       WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   return Outcome(readAll(out_path), readAll(error_path), status, folder);

@@ -19,6 +19,9 @@ struct Scenario {
   Files files{};                       ///< created before the run, folders as needed
   std::vector<std::string> folders{};  ///< empty folders created before the run
   Files links{};                       ///< symbolic links to create: name, then target
+  /// Named pipes made before the run, each written with its bytes, and then closed, by a
+  /// process of the test once veskan opens it for reading.
+  Files fifos{};
   /// Files beside the working folder, which reaches them as ../beside/NAME; every case
   /// checks that they are left as they were and that nothing appears beside them.
   Files beside{};
