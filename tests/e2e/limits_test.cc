@@ -173,9 +173,11 @@ TEST_P(LimitsTest, AFileSizeLimitEndsEveryProcessorAsItEndsOne) {
   ASSERT_EQ(unlimited.status, 0) << unlimited;
   const rlim_t size = mostWritten(unlimited);
   // Both sides of the edges of the buffers handed over, and places spread over the file.
-  std::set<rlim_t> limits{0,        1,    4096,    MIB - 1, MIB, MIB + 1, 2 * MIB + 37,
-                          size - 1, size, size + 1};
+  std::set<rlim_t> limits{0, 1, 4096, MIB - 1, MIB, MIB + 1, 2 * MIB + 37, size - 1, size};
   for (rlim_t part = 1; part < 7; ++part) limits.insert(size * part / 7);
+  // Every limit beyond the size ends as the first one does.
+  limits.erase(limits.upper_bound(size), limits.end());
+  limits.insert(size + 1);
   for (const bool ignored : {false, true}) {
     for (const rlim_t limit : limits) {
       SCOPED_TRACE(::testing::Message()
