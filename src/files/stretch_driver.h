@@ -56,9 +56,8 @@ class Driver {
 
   bool run() {
     try {
-      // Every slot's buffers are made here, before any worker starts: memory that a worker
-      // allocates for itself costs it an arena of its own, slow to make and to give back,
-      // and the workers start only while memory is left beside them.
+      // Every slot's buffers are made here, before any worker starts: a worker touches no
+      // heap, and the workers start only while memory is left beside everything made.
       const int workers = stretches_.workersFor(count_);
       slots_ = std::make_unique<Slot[]>(
           std::min(count_, static_cast<std::size_t>(workers) * JOBS_PER_WORKER));

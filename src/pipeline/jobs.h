@@ -5,9 +5,9 @@
 // signal note: only the main thread stops work.
 //
 // With no thread to be had (none asked for, the system refusing a thread or the mapping of
-// its stack, or too little memory left beside it), no job can be submitted: every caller looks at
-// threaded() first and then does its work in its plain form, on the main thread, as one usable
-// processor does.
+// its stack, or too little memory left beside it), no job can be submitted: every caller
+// looks at threaded() first and then does its work in its plain form, on the main thread, as
+// one usable processor does.
 #pragma once
 
 #include <pthread.h>
