@@ -27,6 +27,8 @@ Console::Console(int input_fd, int output_fd, Completer completer)
       output_identity_(platform::identityOfDescriptor(output_fd)),
       input_(std::make_unique<platform::DescriptorSource>(input_fd, /*may_wait=*/true)),
       reader_(INPUT_BUFFER_SIZE) {
+  // The output buffer is made once, here, and never grows: a report can always be written.
+  pending_output_.reserve(OUTPUT_FLUSH_SIZE);
   // Ctrl-D typed as the first key of a session ends it at once, as it does on an empty line.
   if (input_is_terminal_) reader_.giveEmptyInputNoLine();
   reader_.start(*input_);
@@ -41,13 +43,19 @@ Console::~Console() {
 }
 
 void Console::write(std::string_view text) {
-  if (pending_output_.capacity() < OUTPUT_FLUSH_SIZE) pending_output_.reserve(OUTPUT_FLUSH_SIZE);
-  pending_output_ += text;
-  if (pending_output_.size() >= OUTPUT_FLUSH_SIZE) {
-    flush();
-  } else if (output_is_terminal_ && text.find('\n') != std::string_view::npos) {
-    // Complete lines only: an unfinished one may be the line editor's prompt.
-    writeOut(pending_output_.rfind('\n') + 1);
+  // The buffer is filled up to its size and handed over, as often as the text takes.
+  while (!text.empty()) {
+    const std::size_t room =
+        OUTPUT_FLUSH_SIZE - std::min(pending_output_.size(), OUTPUT_FLUSH_SIZE);
+    const std::string_view part = text.substr(0, room);
+    text.remove_prefix(part.size());
+    pending_output_ += part;
+    if (pending_output_.size() >= OUTPUT_FLUSH_SIZE) {
+      flush();
+    } else if (output_is_terminal_ && part.find('\n') != std::string_view::npos) {
+      // Complete lines only: an unfinished one may be the line editor's prompt.
+      writeOut(pending_output_.rfind('\n') + 1);
+    }
   }
 }
 
@@ -158,7 +166,10 @@ void Console::endLineAfterStop() {
 }
 
 void Console::restoreHeldPrompt() {
-  if (!held_prompt_.empty()) pending_output_ = std::exchange(held_prompt_, std::string());
+  // Into the buffer as it is, which keeps its size.
+  if (held_prompt_.empty()) return;
+  pending_output_.assign(held_prompt_);
+  held_prompt_.clear();
 }
 
 void Console::flushBeforeRead() {

@@ -46,11 +46,21 @@ class BufferWriter {
  private:
   static constexpr std::size_t IN_FLIGHT = 2;
 
+  // A buffer handed over: its bytes and where they go.
+  struct Handed {
+    std::unique_ptr<char[]> buffer;
+    std::size_t size = 0;
+    std::uint64_t at = 0;
+  };
+
+  /// The job that writes a buffer handed over, on the worker.
+  void writeOut(const Handed& handed);
+
   platform::FileSystem& file_system_;
   const platform::OpenFile& file_;
-  std::unique_ptr<char[]> held_[IN_FLIGHT];  // the buffer of each buffer handed over
-  std::optional<std::uint64_t> failed_at_;   // set by the failing job, read after it is taken
-  Jobs jobs_{1, IN_FLIGHT};                  // last: joined before the buffers go
+  Handed held_[IN_FLIGHT];                  // each buffer handed over
+  std::optional<std::uint64_t> failed_at_;  // set by the failing job, read after it is taken
+  Jobs jobs_{1, IN_FLIGHT};                 // last: joined before the buffers go
 };
 
 }  // namespace veskan

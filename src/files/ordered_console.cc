@@ -6,6 +6,7 @@
 #include "general/tuning.h"
 #include "platform/failure.h"
 #include "platform/processors.h"
+#include "platform/signals.h"
 
 namespace veskan {
 namespace {
@@ -156,7 +157,10 @@ template <typename Work>
 void OrderedConsole::handingOver(Work work) {
   try {
     work();
-  } catch (const platform::Failure&) {
+  } catch (const platform::Failure& failure) {
+    // A write past the file size limit ends the program here when a worker made it, as it
+    // would have ended it at the write on this thread: before any text after that write shows.
+    platform::raiseFileSizeSignalFor(failure);
     throw DiskFull(meetFailure());
   }
 }

@@ -56,12 +56,14 @@ class Driver {
 
   bool run() {
     try {
-      jobs_.emplace(stretches_.workersFor(count_), JOBS_PER_WORKER);
+      // Every slot's buffers are made here, before any worker starts: a worker touches no
+      // heap, and the workers start only while memory is left beside everything made.
+      const int workers = stretches_.workersFor(count_);
+      slots_ = std::make_unique<Slot[]>(
+          std::min(count_, static_cast<std::size_t>(workers) * JOBS_PER_WORKER));
+      jobs_.emplace(workers, JOBS_PER_WORKER);
       if (!jobs_->threaded()) return false;
       bound_ = std::min(count_, jobs_->bound());
-      // Every slot's buffers are made here, before any job runs: memory that a worker
-      // allocates for itself costs it an arena of its own, slow to make and to give back.
-      slots_ = std::make_unique<Slot[]>(bound_);
     } catch (const std::bad_alloc&) {
       return false;
     }

@@ -8,6 +8,9 @@ TextInput::TextInput(platform::FileSystem& file_system, std::size_t buffer_size,
 
 void TextInput::open(std::string_view name) {
   if (isOpen()) throw platform::StatusError();
+  // Before the file opens, and before a command chooses between its plain form and work on
+  // threads: both then find the same memory taken.
+  reader_.makeBuffer();
   file_ = file_system_.openForReading(name);
   source_.emplace(file_.fd(), mayWait());
   reader_.start(*this);

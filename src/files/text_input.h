@@ -21,7 +21,7 @@ namespace veskan {
 
 class TextInput : private lines::ByteSource {
  public:
-  /// The read buffer of buffer_size bytes is allocated at the first read and serves every
+  /// The read buffer of buffer_size bytes is allocated at the first open and serves every
   /// file opened. console, when given, hands over its output before a read that would wait.
   TextInput(platform::FileSystem& file_system, std::size_t buffer_size,
             OrderedConsole* console = nullptr);

@@ -23,6 +23,10 @@ void LineReader::start(ByteSource& source, const Mark& from) {
   queued_count_ = 0;
 }
 
+void LineReader::makeBuffer() {
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
+}
+
 bool LineReader::refill() {
   if (source_done_) return false;
   makeBuffer();

@@ -78,18 +78,16 @@ class LineReader {
   /// No pause: a sweep runs to its stop line or the end of the input.
   static constexpr std::uint64_t NO_PAUSE = std::numeric_limits<std::uint64_t>::max();
 
-  /// Reads through a buffer of buffer_size bytes, allocated at the first read and kept.
+  /// Reads through a buffer of buffer_size bytes, allocated at the first read (or makeBuffer)
+  /// and kept.
   explicit LineReader(std::size_t buffer_size, Forms forms = fastestForms());
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
   LineReader(LineReader&&) = delete;
   LineReader& operator=(LineReader&&) = delete;
 
-  /// Makes the buffer now rather than at the first read, so that a want of memory shows
-  /// before any work is done: std::bad_alloc.
-  void makeBuffer() {
-    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
-  }
+  /// Allocates the buffer now, when it has none yet: a want of memory shows before the work.
+  void makeBuffer();
   /// Starts reading a new input from its first byte.
   void start(ByteSource& source);
   /// Starts reading on from a mark; source gives the input's bytes from from.offset on.

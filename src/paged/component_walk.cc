@@ -60,6 +60,7 @@ class StretchJoin {
  public:
   StretchJoin(const platform::RegularFile& file, WalkListener& listener)
       : file_(file), listener_(listener) {
+    leg_.events.reserve(MAX_EVENT_BYTES + std::size_t{2} * LINE_CAPACITY);
     reader_.makeBuffer();
   }
 

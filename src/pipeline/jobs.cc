@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
+#include "platform/memory.h"
 #include "platform/signals.h"
 
 namespace veskan {
@@ -27,36 +30,66 @@ constexpr std::size_t STACK_SIZE = std::size_t{8} << 20;
 constexpr std::size_t STACK_SIZE = std::size_t{512} << 10;
 #endif
 
+// What the main thread may still take while workers run: the text it holds for the console,
+// names, a step of the heap's growth. Workers that would leave less are not started.
+constexpr std::size_t ROOM_LEFT_BESIDE = std::size_t{1} << 20;
+
 }  // namespace
 
 Jobs::Jobs(int threads, std::size_t per_thread) {
-  startWorkers(static_cast<std::size_t>(std::max(threads, 0)));
-  bound_ = std::max<std::size_t>(per_thread, 1) * std::max<std::size_t>(threads_.size(), 1);
-  const MutexLock lock(mutex_);
-  slots_.resize(bound_);
+  const std::size_t wanted = static_cast<std::size_t>(std::max(threads, 0));
+  const std::size_t each = std::max<std::size_t>(per_thread, 1);
+  {
+    // Made before any worker starts: a want of memory here starts none.
+    const MutexLock lock(mutex_);
+    slots_.resize(each * std::max<std::size_t>(wanted, 1));
+  }
+  startWorkers(wanted);
+  bound_ = each * std::max<std::size_t>(threads_.size(), 1);
 }
 
 void Jobs::startWorkers(std::size_t wanted) {
   if (wanted == 0) return;
-  threads_.reserve(wanted);
+  try {
+    threads_.reserve(wanted);
+    stacks_.reserve(wanted);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  // Every stack is mapped before any thread starts, as many as the system gives.
+  try {
+    while (stacks_.size() < wanted) stacks_.emplace_back(STACK_SIZE);
+  } catch (const std::bad_alloc&) {
+  }
+  // The main thread's work goes on beside the workers and takes memory of its own: workers
+  // start only while room for it is left.
+  while (!stacks_.empty() && !platform::roomFor(ROOM_LEFT_BESIDE)) stacks_.pop_back();
+  if (stacks_.empty()) return;
   pthread_attr_t attributes;
-  if (::pthread_attr_init(&attributes) != 0) return;
-  ::pthread_attr_setstacksize(&attributes, STACK_SIZE);
+  if (::pthread_attr_init(&attributes) != 0) {
+    stacks_.clear();
+    return;
+  }
   // A new thread takes the signal mask in force where it is made: block everything around
   // the starts, then put the caller's mask back.
   sigset_t all;
   sigset_t before;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
-  for (std::size_t i = 0; i < wanted; ++i) {
+  for (const platform::StackMapping& stack : stacks_) {
     pthread_t id{};
-    // A refusal (no thread or stack to be had) leaves the jobs to the workers started so
-    // far; with none, threaded() is false.
-    if (::pthread_create(&id, &attributes, &Jobs::runWorker, this) != 0) break;
+    // A refusal (no thread to be had) leaves the jobs to the workers started so far; with
+    // none, threaded() is false.
+    if (::pthread_attr_setstack(&attributes, stack.base(), stack.size()) != 0 ||
+        ::pthread_create(&id, &attributes, &Jobs::runWorker, this) != 0) {
+      break;
+    }
     threads_.push_back(id);
   }
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ::pthread_attr_destroy(&attributes);
+  // The stacks of the threads that did not start go back now.
+  stacks_.erase(stacks_.begin() + static_cast<std::ptrdiff_t>(threads_.size()), stacks_.end());
 }
 
 Jobs::~Jobs() {

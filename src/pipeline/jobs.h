@@ -4,9 +4,10 @@
 // bounded however large the file. Workers run with every signal blocked and never read the
 // signal note: only the main thread stops work.
 //
-// With no thread to be had (none asked for, or the system refusing to start one), no job
-// can be submitted: every caller looks at threaded() first and then does its work in its
-// plain form, on the main thread, as one usable processor does.
+// With no thread to be had (none asked for, the system refusing a thread or the mapping of
+// its stack, or too little memory left beside it), no job can be submitted: every caller
+// looks at threaded() first and then does its work in its plain form, on the main thread, as
+// one usable processor does.
 #pragma once
 
 #include <pthread.h>
@@ -20,6 +21,7 @@
 
 #include "pipeline/mutex.h"
 #include "pipeline/thread_annotations.h"
+#include "platform/memory.h"
 
 namespace veskan {
 
@@ -27,8 +29,10 @@ class Jobs {
  public:
   using Job = std::function<void()>;
 
-  /// Starts up to threads workers, as many as the system gives (none when threads is 0),
-  /// and allows per_thread jobs under way for each worker started.
+  /// Starts up to threads workers, as many as the system gives stacks and threads for while
+  /// memory is left for the caller's own work (none when threads is 0), and allows
+  /// per_thread jobs under way for each worker started. std::bad_alloc, with no worker
+  /// started, when the slots of the jobs cannot be had.
   Jobs(int threads, std::size_t per_thread);
   Jobs(const Jobs&) = delete;
   Jobs& operator=(const Jobs&) = delete;
@@ -93,7 +97,8 @@ class Jobs {
   std::uint64_t first_failed_ GUARDED_BY(mutex_) = UINT64_MAX;
   std::exception_ptr first_failure_ GUARDED_BY(mutex_);
   bool stopping_ GUARDED_BY(mutex_) = false;
-  std::vector<pthread_t> threads_;  // last: started once the rest is in place
+  std::vector<platform::StackMapping> stacks_;  // one for each worker, unmapped once it is joined
+  std::vector<pthread_t> threads_;              // last: started once the rest is in place
 };
 
 }  // namespace veskan

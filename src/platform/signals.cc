@@ -89,6 +89,14 @@ void Signals::endAsSignalled() {
   ::raise(taken_);
 }
 
+void raiseFileSizeSignalFor(const Failure& failure) {
+  const auto* const device = dynamic_cast<const DeviceError*>(&failure);
+  if (device == nullptr || device->error_number != EFBIG) return;
+  struct sigaction now {};
+  if (::sigaction(SIGXFSZ, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;
+  ::raise(SIGXFSZ);
+}
+
 void raiseHangUp() {
   ::raise(SIGHUP);
 }

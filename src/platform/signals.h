@@ -56,6 +56,13 @@ class Signals {
   int taken_ = 0;
 };
 
+/// For a write's failure met on the main thread, also one that a worker made: the system
+/// sends SIGXFSZ to the thread that writes past the file size limit, and a worker blocks
+/// every signal, so it meets EFBIG alone. For EFBIG, with SIGXFSZ at its default disposition,
+/// sends it to the calling thread, which ends the program as a write of its own would have
+/// (where that thread blocks it, it stays pending, as the system's would). Returns for any
+/// other failure, or when SIGXFSZ is ignored.
+void raiseFileSizeSignalFor(const Failure& failure);
 /// Tells the program that its terminal hung up, as the system tells the terminal's session
 /// leader: by SIGHUP (nothing when it is ignored). A program in a shell's job meets the end
 /// of input first, and hears of SIGHUP from the shell later, or never.

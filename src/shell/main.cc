@@ -1,5 +1,7 @@
 // Start-up: builds the console, the file system and one instance of each module, wires them
 // together and runs the interpreter.
+#include <cstddef>
+
 #include "cli/cli.h"
 #include "console/console.h"
 #include "files/include_file.h"
@@ -9,13 +11,26 @@
 #include "paged/paged_file.h"
 #include "platform/command_tail.h"
 #include "platform/file_system.h"
+#include "platform/memory.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
 #include "shell/name_completion.h"
 #include "shell/veskan.h"
 
+namespace {
+
+// The C++ runtime makes its store for the exceptions thrown when memory runs out before main
+// starts; with less address space than this at hand there, that store may be missing, and
+// the first such throw would abort the program.
+constexpr std::size_t ROOM_TO_START = std::size_t{256} << 10;
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace veskan;
+  platform::fixHeapRules();
+  // Too little memory to start: the program ends at once, with nothing written.
+  if (!platform::roomFor(ROOM_TO_START)) return static_cast<int>(ExitStatus::FAILURE);
   platform::openClosedStandardStreams();
   platform::Signals signals;
   int status = static_cast<int>(ExitStatus::FAILURE);

@@ -6,6 +6,7 @@
 #include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -201,9 +202,13 @@ std::string whyUnavailable(const Confinement& c) {
 #endif
 #if defined(VESKAN_SANITIZED)
   if (c.processes != 0) return "the sanitizers' runtimes start threads of their own";
+  if (c.address_space != RLIM_INFINITY) {
+    return "the sanitizers' runtimes reserve far more address space than any limit here";
+  }
 #endif
 #if defined(VESKAN_EMULATED)
   if (c.processes != 0) return "the emulator starts threads of its own";
+  if (c.address_space != RLIM_INFINITY) return "the emulator reserves address space of its own";
   if (c.failed_opens != 0) return "the emulator does not pass a syscall filter on to veskan";
   if (c.open_files != 0) return "the emulator holds descriptors of its own";
 #endif
@@ -246,6 +251,16 @@ void confine(const Confinement& c, const fs::path& work) {
     check(::setrlimit(RLIMIT_NPROC, &limit) == 0);
   }
   if (c.failed_opens != 0) failOpens(c.failed_opens, c.which_opens);
+  if (c.file_size != RLIM_INFINITY) {
+    const rlimit limit{c.file_size, c.file_size};
+    check(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    check(::signal(SIGXFSZ, c.file_size_signal_ignored ? SIG_IGN : SIG_DFL) != SIG_ERR);
+  }
+  // Last: the steps before it take memory of their own.
+  if (c.address_space != RLIM_INFINITY) {
+    const rlimit limit{c.address_space, c.address_space};
+    check(::setrlimit(RLIMIT_AS, &limit) == 0);
+  }
 }
 
 }  // namespace veskan::testing

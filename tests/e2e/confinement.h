@@ -1,7 +1,10 @@
 // What a run may be confined to, so that the system's own refusals reach veskan: an
-// ordinary user, permission bits, a limit of open files, small or read-only file systems of
-// its own, and opens that the kernel refuses with a given errno.
+// ordinary user, permission bits, limits of open files, of file size and of address space,
+// small or read-only file systems of its own, and opens that the kernel refuses with a given
+// errno.
 #pragma once
+
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -28,6 +31,11 @@ struct Confinement {
   std::vector<Mount> mounts{};
   int failed_opens = 0;  ///< errno with which veskan's opens of named files fail
   enum class Opens { ALL, READING, CREATING } which_opens = Opens::ALL;  ///< which of them
+  /// The largest file it may write (RLIMIT_FSIZE); SIGXFSZ at its default then, which ends it
+  /// at a write past the limit, or ignored, which makes that write fail.
+  rlim_t file_size = RLIM_INFINITY;
+  bool file_size_signal_ignored = false;
+  rlim_t address_space = RLIM_INFINITY;  ///< the limit of its address space (RLIMIT_AS)
 };
 
 /// The veskan to start: the built one, or for an ordinary user a copy that the user can

@@ -1,26 +1,62 @@
 #include "run_veskan.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "support/string_vector.h"
+#include "support/waits.h"
 
 namespace veskan::testing {
 namespace fs = std::filesystem;
 
 namespace {
 
+// In blocks, which an unoptimised test build reads many times faster than byte by byte.
 std::string readAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes;
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    bytes.append(block, static_cast<std::size_t>(in.gcount()));
+  }
+  return bytes;
+}
+
+// Once veskan has opened the named pipe and sleeps in its poll for the pipe's bytes, writes
+// them all and closes the pipe: veskan's first read of it always waits. Gives up when veskan
+// ends first, leaving its wait status in ended.
+void feedWhenWaitedFor(pid_t pid, const fs::path& fifo, const std::string& bytes,
+                       std::optional<int>& ended) {
+  constexpr auto LOOK_AGAIN = std::chrono::milliseconds(1);
+  while (!ended) {
+    int wait_status = 0;
+    if (::waitpid(pid, &wait_status, WNOHANG) == pid) {
+      ended = wait_status;
+      return;
+    }
+    // Without a reader the open fails (ENXIO): veskan sleeps in a poll for something else.
+    const int fd =
+        isSleepingIn(pid, POLL_CALL) ? ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (fd >= 0) {
+      // The pipe takes it all at once, its reader asleep.
+      const bool whole =
+          ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+      ::close(fd);
+      if (!whole) throw std::runtime_error("more bytes than a pipe holds: " + fifo.string());
+      return;
+    }
+    std::this_thread::sleep_for(LOOK_AGAIN);
+  }
 }
 
 fs::path makeFolder() {
@@ -75,6 +111,9 @@ Outcome run(const Scenario& scenario) {
   for (const auto& [name, bytes] : scenario.beside) writeFile(folder / "beside" / name, bytes);
   writeFile(folder / "stdin", scenario.input);
   prepare(scenario.confinement, folder, work);
+  for (const auto& [name, bytes] : scenario.fifos) {
+    if (::mkfifo((work / name).c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+  }
 
   const test::StringVector argv(program(scenario.confinement), scenario.args);
 
@@ -105,8 +144,11 @@ Outcome run(const Scenario& scenario) {
     ::execv(argv.front(), argv.data());
     ::_exit(127);
   }
-  int wait_status = 0;
-  ::waitpid(pid, &wait_status, 0);
+  std::optional<int> ended;
+  for (const auto& [name, bytes] : scenario.fifos)
+    feedWhenWaitedFor(pid, work / name, bytes, ended);
+  int wait_status = ended.value_or(0);
+  if (!ended) ::waitpid(pid, &wait_status, 0);
   const int status =
       WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   return Outcome(readAll(out_path), readAll(error_path), status, folder);

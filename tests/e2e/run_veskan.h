@@ -19,6 +19,10 @@ struct Scenario {
   Files files{};                       ///< created before the run, folders as needed
   std::vector<std::string> folders{};  ///< empty folders created before the run
   Files links{};                       ///< symbolic links to create: name, then target
+  /// Named pipes made before the run; each, once veskan has opened it and waits for its
+  /// bytes, gets them all (no more than a pipe holds) and its end, so that the first read
+  /// always waits. In the order given.
+  Files fifos{};
   /// Files beside the working folder, which reaches them as ../beside/NAME; every case
   /// checks that they are left as they were and that nothing appears beside them.
   Files beside{};

@@ -1,9 +1,12 @@
-// Classes that own a descriptor, a buffer or a thread: moved only where they implement the
-// move, and then the move hands the resource over whole.
+// Classes that own a descriptor, a buffer, a mapping or a thread: moved only where they implement
+// the move, and then the move hands the resource over whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 #include "console/console.h"
@@ -19,6 +22,7 @@
 #include "platform/descriptor.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/memory.h"
 #include "platform/signals.h"
 #include "platform/terminal_signals.h"
 
@@ -35,7 +39,7 @@ constexpr bool MOVED_ONLY =
     !std::is_copy_constructible_v<T> && !std::is_copy_assignable_v<T> &&
     std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>;
 
-// Every class that owns a descriptor, a buffer or a thread.
+// Every class that owns a descriptor, a buffer, a mapping or a thread.
 static_assert(NEITHER_COPIED_NOR_MOVED<lines::LineReader>);
 static_assert(NEITHER_COPIED_NOR_MOVED<TextInput>);
 static_assert(NEITHER_COPIED_NOR_MOVED<InputFile>);
@@ -55,6 +59,7 @@ static_assert(NEITHER_COPIED_NOR_MOVED<platform::TerminalSignals::Held>);
 // These implement the move, tested below.
 static_assert(MOVED_ONLY<platform::Descriptor>);
 static_assert(MOVED_ONLY<platform::OpenFile>);
+static_assert(MOVED_ONLY<platform::StackMapping>);
 
 bool isOpenDescriptor(int fd) {
   return ::fcntl(fd, F_GETFD) != -1;
@@ -93,6 +98,32 @@ TEST(ResourcesTest, AMovedOpenFileKeepsItsPlaceInTheTableOfOpenFiles) {
   EXPECT_EQ(moved.close(), 0);
   EXPECT_NO_THROW(file_system.openForReading(pattern));
   ::unlink(pattern);
+}
+
+// Whether the page that holds address is mapped.
+bool isMapped(void* address) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  char* const start =
+      static_cast<char*>(address) - reinterpret_cast<std::uintptr_t>(address) % page;
+  unsigned char resident = 0;
+  return ::mincore(start, 1, &resident) == 0;
+}
+
+TEST(ResourcesTest, AMovedStackMappingIsUnmappedOnceByItsNewOwner) {
+  void* base = nullptr;
+  {
+    platform::StackMapping first(std::size_t{64} << 10);
+    base = first.base();
+    platform::StackMapping second(std::move(first));
+    EXPECT_EQ(second.base(), base);
+    static_cast<char*>(second.base())[second.size() - 1] = 1;  // its whole size is usable
+    platform::StackMapping third(4096);
+    void* const replaced = third.base();
+    third = std::move(second);
+    EXPECT_FALSE(isMapped(replaced));  // the stack it held is unmapped
+    EXPECT_TRUE(isMapped(base));
+  }
+  EXPECT_FALSE(isMapped(base));
 }
 
 }  // namespace

@@ -63,6 +63,10 @@ bool isIn(const std::string& seen, const SystemCall& call) {
 
 }  // namespace
 
+bool isSleepingIn(pid_t pid, SystemCall call) {
+  return isIn(systemCallOf(pid), call);
+}
+
 bool waitUntilSleepingIn(pid_t pid, SystemCall call) {
   const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
   std::string seen;

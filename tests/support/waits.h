@@ -31,6 +31,8 @@ extern const SystemCall POLL_CALL;
 /// A write, which to a full pipe sleeps until its reader takes some bytes.
 extern const SystemCall WRITE_CALL;
 
+/// Whether the process (its main thread) sleeps in the system call now (/proc/PID/syscall).
+bool isSleepingIn(pid_t pid, SystemCall call);
 /// Waits until the process (its main thread) sleeps in the system call (/proc/PID/syscall);
 /// fails the test (and returns false) when that does not happen within half a minute.
 bool waitUntilSleepingIn(pid_t pid, SystemCall call);
