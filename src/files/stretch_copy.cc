@@ -34,7 +34,7 @@ constexpr std::size_t OUTPUT_CAPACITY =
     tuning::pick<std::size_t>(2 * ((std::size_t{1} << 20) + OVERRUN), 400);
 // The workers that keep the main thread's writes fed: each converts faster than a write of
 // its bytes takes, and more only cost processor time.
-constexpr int COPY_WORKERS = 3;
+constexpr int COPY_WORKERS = 2;
 
 // Where a reading stands at a cut: at the file's start, or right after a line feed.
 Mark markAt(std::uint64_t cut) {

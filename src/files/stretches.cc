@@ -10,10 +10,11 @@ namespace veskan {
 Stretches Stretches::usual() {
   // Below a few stretches the threads cost more than they save. Small stretches in the test build
   // are odd-sized and smaller than most test files, so that their edges fall everywhere.
-  // Beyond a few workers the copies out of the page cache gain nothing (list and check
-  // were fastest on 4 to 8 of 15 processors), while each worker's stack costs the system
+  // Up to ten workers list and check a file faster, for about the same processor time
+  // (measured on 15 processors: 8.2 ms with six, 6.6 ms with ten for 200 MB); beyond that the
+  // copies out of the page cache gain little, while each worker's stack costs the system
   // mappings that every processor of the process must hear of.
-  constexpr int MOST_WORKERS = 6;
+  constexpr int MOST_WORKERS = 10;
   return Stretches{
       .smallest_file = tuning::pick<std::uint64_t>(std::uint64_t{4} << 20, 1),
       .stretch_size = tuning::pick<std::size_t>(std::size_t{1} << 20, 61),
