@@ -1,9 +1,11 @@
 #include "platform/file_system.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -175,6 +177,13 @@ bool FileSystem::isOpen(dev_t device, ino_t inode, bool for_writing_only) const 
 }
 
 bool FileSystem::setAsideRoom(const OpenFile& file, std::uint64_t offset, std::uint64_t length) {
+  // Room past the file size limit is never used, and some file systems (tmpfs) end the
+  // program by SIGXFSZ for asking.
+  rlimit most{};
+  if (::getrlimit(RLIMIT_FSIZE, &most) == 0 && most.rlim_cur != RLIM_INFINITY) {
+    if (offset >= most.rlim_cur) return false;
+    length = std::min<std::uint64_t>(length, most.rlim_cur - offset);
+  }
   return ::fallocate(file.fd(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
                      static_cast<off_t>(length)) == 0;
 }
