@@ -9,9 +9,9 @@
 namespace veskan {
 
 struct Stretches {
-  std::uint64_t smallest_file = 0;  ///< smaller files are read in order on the main thread
-  std::size_t stretch_size = 0;     ///< the bytes of one stretch
-  int threads = 1;                  ///< workers; with one, the file is read in order
+  std::uint64_t smallest_file = 0;   ///< smaller files are read in order on the main thread
+  std::size_t stretch_size = 0;      ///< the bytes of one stretch
+  int threads = 1;                   ///< workers; with one, the file is read in order
   std::size_t least_per_worker = 1;  ///< a worker starts only for this many stretches
 
   /// The sizes of this build (small ones in a build with small stretches) and a worker for
