@@ -72,7 +72,7 @@ void OpenFile::release() {
   entry_ = -1;
 }
 
-// Here rather than beside regularFile(): its reads go through the file system, whose
+// Here rather than beside the positioned reads: its reads go through the file system, whose
 // header includes RegularFile's.
 std::size_t RegularFile::readAt(char* buffer, std::size_t wanted, std::uint64_t offset) const {
   return file_system != nullptr ? file_system->readAt(fd, buffer, wanted, offset)

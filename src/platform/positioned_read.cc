@@ -1,6 +1,5 @@
 #include "platform/positioned_read.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,12 +7,6 @@
 #include "platform/failure.h"
 
 namespace veskan::platform {
-
-std::optional<RegularFile> regularFile(int fd) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  return RegularFile{fd, static_cast<std::uint64_t>(status.st_size)};
-}
 
 std::size_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
   std::size_t filled = 0;

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "platform/failure.h"
 
@@ -22,10 +21,6 @@ struct RegularFile {
   /// As readAt below, through the file system.
   std::size_t readAt(char* buffer, std::size_t size, std::uint64_t offset) const;
 };
-
-/// The file open on fd when it is a regular file; none for anything else (a pipe, a FIFO,
-/// a device, a terminal), whose bytes can only be read in order.
-std::optional<RegularFile> regularFile(int fd);
 
 /// Reads up to size bytes at offset, fewer only at the end of the file; a failure is a
 /// DeviceError. Never reads the signal note, so workers may call it.
